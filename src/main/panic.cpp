@@ -1,0 +1,47 @@
+#include "main/panic.h"
+
+#include <cstdlib>
+#include <exception>
+
+#include "main/log.h"
+
+namespace lockwren {
+
+void panic(const std::string& message, const std::source_location& where) {
+  throw Panic(message, where);
+}
+
+std::string panic_description(std::string_view message, const std::source_location& where) {
+  return log::concat("panicked at ", where.file_name(), ":", where.line(), ":", where.column(),
+                     ":\n", message);
+}
+
+void report_panic(std::string_view message, const std::source_location& where) {
+  LOCKWREN_LOG_ERROR(log::kTargetRoot, "PANIC: ", panic_description(message, where));
+}
+
+namespace {
+
+[[noreturn]] void on_terminate() {
+  std::source_location where = std::source_location::current();
+  std::string message = "uncaught internal error";
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const Panic& p) {
+      message = p.what();
+      where = p.where();
+    } catch (const std::exception& e) {
+      message = e.what();
+    } catch (...) {
+    }
+  }
+  report_panic(message, where);
+  std::_Exit(kPanicExitStatus);
+}
+
+}  // namespace
+
+void install_panic_hook() { std::set_terminate(on_terminate); }
+
+}  // namespace lockwren
