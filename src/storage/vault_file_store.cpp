@@ -1,12 +1,72 @@
-// Placeholder until the file store lands.
 #include "storage/vault_file_store.h"
 
+#include <sys/stat.h>
+
+#include "main/home_dir.h"
 #include "main/log.h"
+#include "main/utf8.h"
+#include "storage/file_io.h"
 
 namespace lockwren::storage {
-std::filesystem::path get_vault_dir() { return "."; }
-bool vault_exists() { return false; }
-Result<std::string> load_vault() { return Error{"not implemented"}; }
-Status save_vault(std::string_view) { return Error{"not implemented"}; }
-std::string get_log_path() { return (log::get_log_dir() / "lockwren.log").string(); }
+namespace {
+
+using log::kTargetStorage;
+
+std::filesystem::path vault_file_path() { return get_vault_dir() / "vault.enc"; }
+
+// Whatever the path names, even a directory, counts; any failure counts as absent.
+bool exists_following_links(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::filesystem::path get_vault_dir() {
+  return ensure_dir_below_home("Library/Application Support/Lockwren");
+}
+
+bool vault_exists() {
+  const std::filesystem::path path = vault_file_path();
+  const bool exists = exists_following_links(path);
+  LOCKWREN_LOG_INFO(kTargetStorage, "vault_exists: ", utf8::to_display(path.native()), " -> ",
+                    exists);
+  return exists;
+}
+
+Result<std::string> load_vault() {
+  const std::filesystem::path path = vault_file_path();
+  LOCKWREN_LOG_INFO(kTargetStorage, "Loading vault from: ", utf8::to_quoted(path.native()));
+  if (!exists_following_links(path)) {
+    LOCKWREN_LOG_INFO(kTargetStorage, "Vault file does not exist");
+    return Error{"Vault does not exist"};
+  }
+  Result<std::string> content = read_whole_file(path);
+  if (content.ok() && utf8::validate(content.value())) {
+    content = Error{"stream did not contain valid UTF-8"};
+  }
+  if (!content.ok()) {
+    LOCKWREN_LOG_ERROR(kTargetStorage, "Failed to load vault: ", content.error());
+  }
+  return content;
+}
+
+Status save_vault(std::string_view data) {
+  const std::filesystem::path path = vault_file_path();
+  LOCKWREN_LOG_INFO(kTargetStorage, "Saving vault to: ", utf8::to_quoted(path.native()));
+  Status saved = replace_file_atomically(path, data);
+  if (!saved.ok()) {
+    LOCKWREN_LOG_ERROR(kTargetStorage, "Failed to save vault: ", saved.error());
+    return saved;
+  }
+  LOCKWREN_LOG_INFO(kTargetStorage, "Vault saved successfully");
+  return saved;
+}
+
+std::string get_log_path() {
+  std::string path = utf8::to_display((log::get_log_dir() / "lockwren.log").native());
+  LOCKWREN_LOG_INFO(kTargetStorage, "Log path: ", path);
+  return path;
+}
+
 }  // namespace lockwren::storage

@@ -1,0 +1,122 @@
+#include "storage/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "storage/os_error.h"
+
+namespace lockwren::storage {
+namespace {
+
+Error os_error(int error_number) { return Error{os_error_text(error_number)}; }
+
+// Closes the descriptor on every path out of a function.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+  // Closes now and reports the outcome: on some file systems a failed write only shows here.
+  int close_checked() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// When `path` is a symbolic link, the file it points to is the one to replace: renaming over the
+// link itself would turn it into an ordinary file and cut it off from its target.
+std::filesystem::path replacement_target(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                             &std::free);
+  return resolved ? std::filesystem::path(resolved.get()) : path;
+}
+
+// Makes the rename itself durable. Best effort: the new content is already in place and cannot
+// be taken back, and some file systems refuse fsync on a directory.
+void sync_directory(const std::filesystem::path& dir) {
+  const Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return os_error(errno);
+  std::string bytes;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+Status replace_file_atomically(const std::filesystem::path& path, std::string_view data) {
+  const std::filesystem::path target = replacement_target(path);
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) {
+    // rename() would report a directory with another error number, and only after the new file
+    // was written; say what an ordinary write would have said, and touch nothing.
+    if (S_ISDIR(info.st_mode)) return os_error(EISDIR);
+    // A file that its owner made read-only stays as it is, as it would with a write in place.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return os_error(errno);
+  }
+
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string temp_name = (dir / ("." + target.filename().native() + ".XXXXXX")).native();
+  Descriptor fd(::mkostemp(temp_name.data(), O_CLOEXEC));
+  if (fd.get() < 0) return os_error(errno);
+
+  int failure = ::fchmod(fd.get(), 0600) == 0 ? 0 : errno;  // whatever the creation mask says
+  if (failure == 0) failure = write_all(fd.get(), data);
+  if (failure == 0 && ::fsync(fd.get()) != 0) failure = errno;
+  if (failure == 0) failure = fd.close_checked();
+  if (failure == 0 && ::rename(temp_name.c_str(), target.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(temp_name.c_str());
+    return os_error(failure);
+  }
+  sync_directory(dir);
+  return ok_status();
+}
+
+}  // namespace lockwren::storage

@@ -1,0 +1,22 @@
+// Whole-file reading and replacement for the vault file. Failures come back as the system's text
+// (see os_error.h).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "main/result.h"
+
+namespace lockwren::storage {
+
+// Every byte of the file at `path`, following symbolic links.
+Result<std::string> read_whole_file(const std::filesystem::path& path);
+
+// Replaces the content of `path` with `data` so that a reader sees either the old or the new
+// content, never a mixture, even if the process or the machine stops half-way: the data goes to
+// a new file (mode 0600) next to it, is flushed to disk and is then renamed over `path`. On
+// failure the old file is left as it was and the new one is removed.
+Status replace_file_atomically(const std::filesystem::path& path, std::string_view data);
+
+}  // namespace lockwren::storage
