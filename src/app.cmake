@@ -1,0 +1,52 @@
+# The program: the shell, the start-up and the embedded interface.
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0 libsoup-3.0)
+
+set(LOCKWREN_UI_DIR ${PROJECT_SOURCE_DIR}/ui)
+set(LOCKWREN_UI_DIST ${CMAKE_BINARY_DIR}/ui-dist)
+file(GLOB_RECURSE LOCKWREN_UI_SOURCES CONFIGURE_DEPENDS
+  ${LOCKWREN_UI_DIR}/*.ts ${LOCKWREN_UI_DIR}/*.vue ${LOCKWREN_UI_DIR}/*.css ${LOCKWREN_UI_DIR}/*.svg
+  ${LOCKWREN_UI_DIR}/*.html ${LOCKWREN_UI_DIR}/package.json ${LOCKWREN_UI_DIR}/package-lock.json)
+list(FILTER LOCKWREN_UI_SOURCES EXCLUDE REGEX "/(node_modules|dist)/|\\.test\\.ts$")
+
+set(LOCKWREN_PREBUILT_UI "" CACHE PATH "Embed this already built interface instead of building ui/")
+if(LOCKWREN_PREBUILT_UI)
+  add_custom_command(
+    OUTPUT ${LOCKWREN_UI_DIST}/index.html
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${LOCKWREN_UI_DIST}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${LOCKWREN_PREBUILT_UI} ${LOCKWREN_UI_DIST}
+    COMMENT "Taking the prebuilt interface"
+    VERBATIM)
+else()
+add_custom_command(
+  OUTPUT ${LOCKWREN_UI_DIST}/index.html
+  COMMAND npm run build --silent -- --outDir ${LOCKWREN_UI_DIST} --emptyOutDir --logLevel warn
+  WORKING_DIRECTORY ${LOCKWREN_UI_DIR}
+  DEPENDS ${LOCKWREN_UI_SOURCES}
+  COMMENT "Building the interface"
+  VERBATIM)
+endif()
+
+set(LOCKWREN_CONTENT_CPP ${CMAKE_BINARY_DIR}/generated/content_table.cpp)
+add_custom_command(
+  OUTPUT ${LOCKWREN_CONTENT_CPP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND lockwren-embed-content ${LOCKWREN_UI_DIST} ${LOCKWREN_CONTENT_CPP}
+  DEPENDS ${LOCKWREN_UI_DIST}/index.html lockwren-embed-content
+  COMMENT "Embedding the interface"
+  VERBATIM)
+
+add_library(lockwren_embedded_content STATIC ${LOCKWREN_CONTENT_CPP})
+target_link_libraries(lockwren_embedded_content PUBLIC lockwren_content)
+
+add_library(lockwren_app STATIC main/app.cpp main/app_context.cpp)
+target_link_libraries(lockwren_app PUBLIC lockwren_commands lockwren_embedded_content PkgConfig::WEBKIT)
+
+add_executable(lockwren main/main.cpp platform/shell_gtk.cpp)
+target_link_libraries(lockwren PRIVATE lockwren_app PkgConfig::WEBKIT)
+set_target_properties(lockwren PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The same program with WebKit automation compiled in, for the end-to-end tests only.
+add_executable(lockwren-e2e main/main.cpp platform/shell_gtk.cpp)
+target_compile_definitions(lockwren-e2e PRIVATE LOCKWREN_AUTOMATION=1)
+target_link_libraries(lockwren-e2e PRIVATE lockwren_app PkgConfig::WEBKIT)
+set_target_properties(lockwren-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,0 +1,27 @@
+#include "main/app_context.h"
+
+namespace lockwren {
+namespace {
+
+// 32 x 32 RGBA, every pixel the opaque colour #409EFF.
+platform::Icon make_default_icon() {
+  platform::Icon icon{32, 32, {}};
+  icon.rgba.reserve(32 * 32 * 4);
+  for (int i = 0; i < 32 * 32; ++i) {
+    icon.rgba.insert(icon.rgba.end(), {64, 158, 255, 255});
+  }
+  return icon;
+}
+
+}  // namespace
+
+platform::AppContext make_app_context() {
+  platform::AppContext context;
+  context.package = {"Lockwren", "1.0.2", "A local-first password manager", "org.lockwren.app"};
+  context.main_window = {"main", "Lockwren", 920, 670};
+  context.default_icon = make_default_icon();
+  context.content = embedded_content();
+  return context;
+}
+
+}  // namespace lockwren
