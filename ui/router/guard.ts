@@ -1,0 +1,26 @@
+import type { RouteLocationNormalized, RouteLocationRaw } from 'vue-router'
+import { useVaultStore } from '../store/vault'
+
+declare module 'vue-router' {
+  interface RouteMeta {
+    /** Only while no vault file exists (the setup screen). */
+    requiresNoVault?: boolean
+    /** Only while a vault file exists (the unlock screen). */
+    requiresVault?: boolean
+    /** Only while the vault is open (the main screen). */
+    requiresUnlock?: boolean
+  }
+}
+
+/**
+ * Runs before every navigation, redirects included: asks the native side
+ * whether a vault file exists and sends the user to the screen that fits.
+ */
+export async function vaultGuard(to: RouteLocationNormalized): Promise<true | RouteLocationRaw> {
+  const vault = useVaultStore()
+  const exists = await vault.checkVaultExists()
+  if (to.meta.requiresNoVault && exists) return '/unlock'
+  if (to.meta.requiresVault && !exists) return '/'
+  if (to.meta.requiresUnlock && !vault.isUnlocked) return '/unlock'
+  return true
+}

@@ -1,0 +1,276 @@
+import { defineStore } from 'pinia'
+import { computed, ref } from 'vue'
+import { invoke } from '../bridge'
+import {
+  editedRecord,
+  emptyDocument,
+  newRecord,
+  parseDocument,
+  parseEnvelope,
+  serializeDocument,
+  serializeEnvelope,
+  type NewPasswordEntry,
+  type NewServerRecord,
+  type PasswordEntry,
+  type PasswordEntryChanges,
+  type ServerRecord,
+  type ServerRecordChanges,
+} from './vaultDocument'
+
+export type {
+  NewPasswordEntry,
+  NewServerRecord,
+  PasswordEntry,
+  PasswordEntryChanges,
+  ServerRecord,
+  ServerRecordChanges,
+} from './vaultDocument'
+
+/** The argument object of `generate_password`. */
+export interface PasswordOptions {
+  length: number
+  useUppercase: boolean
+  useNumbers: boolean
+  useSymbols: boolean
+}
+
+function lowered(value: unknown): string | null {
+  return typeof value === 'string' ? value.toLowerCase() : null
+}
+
+function contains(value: string | null, query: string): boolean {
+  return value !== null && value.includes(query)
+}
+
+// The one holder of the open vault and the one caller of the vault commands.
+// Every change of a record or a group deletion rewrites the whole vault.
+export const useVaultStore = defineStore('vault', () => {
+  const isUnlocked = ref(false)
+  const masterKey = ref('')
+  // Kept for writing the envelope again; never offered to the screens.
+  let salt = ''
+  const entries = ref<PasswordEntry[]>([])
+  const servers = ref<ServerRecord[]>([])
+  const passwordGroups = ref<string[]>([])
+  const serverGroups = ref<string[]>([])
+  const vaultExists = ref(false)
+
+  const entryCount = computed(() => entries.value.length)
+  const serverCount = computed(() => servers.value.length)
+  // Sorting the stored list itself (UTF-16 code unit order, the default) is
+  // deliberate: the next save writes the sorted order.
+  const allPasswordGroups = computed(() => passwordGroups.value.sort())
+  const allServerGroups = computed(() => serverGroups.value.sort())
+
+  async function checkVaultExists(): Promise<boolean> {
+    try {
+      const exists = await invoke<boolean>('vault_exists')
+      vaultExists.value = exists
+      return exists
+    } catch (error) {
+      console.error('Failed to check vault:', error)
+      return false
+    }
+  }
+
+  async function writeVault(documentText: string): Promise<void> {
+    const encryptedData = await invoke<string>('encrypt_data', {
+      data: documentText,
+      key: masterKey.value,
+    })
+    await invoke<null>('save_vault', { data: serializeEnvelope({ salt, encryptedData }) })
+  }
+
+  async function createVault(password: string): Promise<void> {
+    const [key, newSalt] = await invoke<[string, string]>('derive_key', { password, salt: null })
+    masterKey.value = key
+    salt = newSalt
+    await writeVault(serializeDocument(emptyDocument()))
+    entries.value = []
+    servers.value = []
+    passwordGroups.value = []
+    serverGroups.value = []
+    isUnlocked.value = true
+    vaultExists.value = true
+  }
+
+  async function unlockVault(password: string): Promise<void> {
+    const envelope = parseEnvelope(await invoke<string>('load_vault'))
+    const [key] = await invoke<[string, string]>('derive_key', { password, salt: envelope.salt })
+    let document
+    try {
+      const text = await invoke<string>('decrypt_data', {
+        encryptedData: envelope.encryptedData,
+        key,
+      })
+      document = parseDocument(text)
+    } catch {
+      throw new Error('密码错误')
+    }
+    entries.value = document.entries
+    servers.value = document.servers
+    passwordGroups.value = document.passwordGroups
+    serverGroups.value = document.serverGroups
+    masterKey.value = key
+    salt = envelope.salt ?? ''
+    isUnlocked.value = true
+    vaultExists.value = true
+  }
+
+  function lockVault(): void {
+    isUnlocked.value = false
+    masterKey.value = ''
+    entries.value = []
+    servers.value = []
+    passwordGroups.value = []
+    serverGroups.value = []
+  }
+
+  function saveEntries(): Promise<void> {
+    if (!isUnlocked.value || !masterKey.value) {
+      return Promise.reject(new Error('Vault is locked'))
+    }
+    // The snapshot is taken now, before any command runs, so overlapping
+    // saves each write a complete vault.
+    const documentText = serializeDocument({
+      entries: entries.value,
+      servers: servers.value,
+      passwordGroups: passwordGroups.value,
+      serverGroups: serverGroups.value,
+    })
+    return writeVault(documentText)
+  }
+
+  function searchEntries(query: string): PasswordEntry[] {
+    if (query === '') return entries.value
+    const needle = query.toLowerCase()
+    return entries.value.filter(
+      (entry) =>
+        contains(lowered(entry.title), needle) ||
+        contains(lowered(entry.username), needle) ||
+        contains(lowered(entry.url), needle) ||
+        contains(lowered(entry.group), needle),
+    )
+  }
+
+  function searchServers(query: string): ServerRecord[] {
+    if (query === '') return servers.value
+    const needle = query.toLowerCase()
+    return servers.value.filter(
+      (server) =>
+        contains(lowered(server.name), needle) ||
+        contains(typeof server.ip === 'string' ? server.ip : null, needle) ||
+        contains(lowered(server.domain), needle) ||
+        contains(lowered(server.username), needle) ||
+        contains(lowered(server.group), needle),
+    )
+  }
+
+  async function addEntry(members: NewPasswordEntry): Promise<PasswordEntry> {
+    const entry: PasswordEntry = newRecord(members)
+    entries.value.push(entry)
+    await saveEntries()
+    return entry
+  }
+
+  async function updateEntry(id: string, changes: PasswordEntryChanges): Promise<void> {
+    const index = entries.value.findIndex((entry) => entry.id === id)
+    if (index < 0) throw new Error('Entry not found')
+    entries.value[index] = editedRecord(entries.value[index]!, changes)
+    await saveEntries()
+  }
+
+  async function deleteEntry(id: string): Promise<void> {
+    entries.value = entries.value.filter((entry) => entry.id !== id)
+    await saveEntries()
+  }
+
+  function addMissingServerGroup(group: unknown): void {
+    if (typeof group === 'string' && group !== '' && !serverGroups.value.includes(group)) {
+      serverGroups.value.push(group)
+    }
+  }
+
+  async function addServer(members: NewServerRecord): Promise<ServerRecord> {
+    const server: ServerRecord = newRecord(members)
+    servers.value.push(server)
+    addMissingServerGroup(server.group)
+    await saveEntries()
+    return server
+  }
+
+  async function updateServer(id: string, changes: ServerRecordChanges): Promise<void> {
+    const index = servers.value.findIndex((server) => server.id === id)
+    if (index < 0) throw new Error('Server not found')
+    servers.value[index] = editedRecord(servers.value[index]!, changes)
+    addMissingServerGroup(changes.group)
+    await saveEntries()
+  }
+
+  async function deleteServer(id: string): Promise<void> {
+    servers.value = servers.value.filter((server) => server.id !== id)
+    await saveEntries()
+  }
+
+  function addPasswordGroup(name: string): void {
+    if (!passwordGroups.value.includes(name)) {
+      passwordGroups.value.push(name)
+      passwordGroups.value.sort()
+    }
+  }
+
+  function addServerGroup(name: string): void {
+    if (!serverGroups.value.includes(name)) {
+      serverGroups.value.push(name)
+      serverGroups.value.sort()
+    }
+  }
+
+  async function deletePasswordGroup(name: string): Promise<void> {
+    entries.value = entries.value.filter((entry) => entry.group !== name)
+    passwordGroups.value = passwordGroups.value.filter((group) => group !== name)
+    await saveEntries()
+  }
+
+  async function deleteServerGroup(name: string): Promise<void> {
+    servers.value = servers.value.filter((server) => server.group !== name)
+    serverGroups.value = serverGroups.value.filter((group) => group !== name)
+    await saveEntries()
+  }
+
+  function generatePassword(options: PasswordOptions): Promise<string> {
+    return invoke<string>('generate_password', { ...options })
+  }
+
+  return {
+    isUnlocked,
+    masterKey,
+    entries,
+    servers,
+    passwordGroups,
+    serverGroups,
+    vaultExists,
+    entryCount,
+    serverCount,
+    allPasswordGroups,
+    allServerGroups,
+    checkVaultExists,
+    createVault,
+    unlockVault,
+    lockVault,
+    saveEntries,
+    searchEntries,
+    searchServers,
+    addEntry,
+    updateEntry,
+    deleteEntry,
+    addServer,
+    updateServer,
+    deleteServer,
+    addPasswordGroup,
+    addServerGroup,
+    deletePasswordGroup,
+    deleteServerGroup,
+    generatePassword,
+  }
+})

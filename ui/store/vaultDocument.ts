@@ -1,0 +1,162 @@
+// The vault document (the plaintext inside the vault) and the vault envelope
+// (the whole text of the vault file). Records are open sets of members:
+// members this program does not know are read, kept and written back.
+
+/** The members of a password entry that the editor sets, in stored order. */
+export interface PasswordFields {
+  title: string
+  username: string
+  password: string
+  /** Absent while the entry belongs to no group; never empty. */
+  group?: string
+  notes: string
+  /** Never written by this program, but searched and kept when present. */
+  url?: string
+}
+
+/** The members of a server record that the editor sets, in stored order. */
+export interface ServerFields {
+  name: string
+  ip: string
+  domain: string
+  username: string
+  password: string
+  /** Absent while the record belongs to no group; never empty. */
+  group?: string
+  notes: string
+}
+
+export interface RecordStamp {
+  /** Random version-4 UUID, the key for edits and deletions. */
+  id: string
+  /** Milliseconds since the Unix epoch. */
+  createdAt: number
+  updatedAt: number
+}
+
+export type PasswordEntry = PasswordFields & RecordStamp & { [member: string]: unknown }
+export type ServerRecord = ServerFields & RecordStamp & { [member: string]: unknown }
+
+/** What `addEntry` takes: an entry without its id and time stamps. */
+export type NewPasswordEntry = PasswordFields & { [member: string]: unknown }
+/** What `addServer` takes: a record without its id and time stamps. */
+export type NewServerRecord = ServerFields & { [member: string]: unknown }
+
+/** The changes of an update; a member given as undefined is removed. */
+export type PasswordEntryChanges = Partial<PasswordFields> & { [member: string]: unknown }
+export type ServerRecordChanges = Partial<ServerFields> & { [member: string]: unknown }
+
+export interface VaultDocument {
+  entries: PasswordEntry[]
+  servers: ServerRecord[]
+  passwordGroups: string[]
+  serverGroups: string[]
+}
+
+export interface VaultEnvelope {
+  salt: string
+  encryptedData: string
+}
+
+/** The envelope members as read from a file; anything but a string reads as null. */
+export interface StoredEnvelope {
+  salt: string | null
+  encryptedData: string | null
+}
+
+export function emptyDocument(): VaultDocument {
+  return { entries: [], servers: [], passwordGroups: [], serverGroups: [] }
+}
+
+/** Compact JSON, members in fixed order; non-ASCII characters stay as they are. */
+export function serializeDocument(document: VaultDocument): string {
+  return JSON.stringify({
+    entries: document.entries,
+    servers: document.servers,
+    passwordGroups: document.passwordGroups,
+    serverGroups: document.serverGroups,
+  })
+}
+
+export function serializeEnvelope(envelope: VaultEnvelope): string {
+  return JSON.stringify({ salt: envelope.salt, encryptedData: envelope.encryptedData })
+}
+
+/** Parses the vault file's text. Throws the parser's error when it is not JSON. */
+export function parseEnvelope(text: string): StoredEnvelope {
+  const value: unknown = JSON.parse(text)
+  const members = isObject(value) ? value : {}
+  return {
+    salt: typeof members.salt === 'string' ? members.salt : null,
+    encryptedData: typeof members.encryptedData === 'string' ? members.encryptedData : null,
+  }
+}
+
+/**
+ * Parses a decrypted document text. A missing or null list reads as empty;
+ * other top-level members are dropped. Throws when the text is not JSON or
+ * not shaped like a vault document.
+ */
+export function parseDocument(text: string): VaultDocument {
+  const value: unknown = JSON.parse(text)
+  if (!isObject(value)) throw new TypeError('not a vault document')
+  return {
+    entries: readList(value.entries, isObject) as PasswordEntry[],
+    servers: readList(value.servers, isObject) as ServerRecord[],
+    passwordGroups: readList(value.passwordGroups, isString),
+    serverGroups: readList(value.serverGroups, isString),
+  }
+}
+
+function readList<T>(value: unknown, isItem: (item: unknown) => item is T): T[] {
+  if (value === undefined || value === null) return []
+  if (!Array.isArray(value) || !value.every(isItem)) throw new TypeError('not a vault document')
+  return value
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value)
+}
+
+function isString(value: unknown): value is string {
+  return typeof value === 'string'
+}
+
+/**
+ * A new record: the given members in their order, then a fresh id and the
+ * two time stamps. A given id or time stamp is replaced; a member without a
+ * value, and a group that is empty, are left out.
+ */
+export function newRecord<T extends Record<string, unknown>>(members: T): T & RecordStamp {
+  const record: Record<string, unknown> = {}
+  for (const [name, value] of Object.entries(members)) {
+    if (name === 'id' || name === 'createdAt' || name === 'updatedAt') continue
+    if (isAbsent(name, value)) continue
+    record[name] = value
+  }
+  record.id = crypto.randomUUID()
+  record.createdAt = Date.now()
+  record.updatedAt = Date.now()
+  return record as T & RecordStamp
+}
+
+/**
+ * An edited copy of a stored record: its members in their stored order,
+ * overlaid by the changes, new members appended, members changed to no
+ * value removed, and `updatedAt` set to now. The id and `createdAt` stay.
+ */
+export function editedRecord<T extends RecordStamp>(stored: T, changes: Record<string, unknown>): T {
+  const record = { ...stored } as Record<string, unknown>
+  for (const [name, value] of Object.entries(changes)) {
+    if (name === 'id' || name === 'createdAt') continue
+    if (isAbsent(name, value)) delete record[name]
+    else record[name] = value
+  }
+  record.updatedAt = Date.now()
+  return record as T
+}
+
+// A record without a group carries no `group` member at all, never null or "".
+function isAbsent(name: string, value: unknown): boolean {
+  return value === undefined || (name === 'group' && (value === null || value === ''))
+}

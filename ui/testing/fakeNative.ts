@@ -1,0 +1,76 @@
+import { RelayDouble, fail, ok } from './relayDouble'
+
+// A small in-memory model of the native commands behind the relay double:
+// one vault "file", a deterministic key derivation and a reversible
+// "cipher" that refuses the wrong key the way the real one does.
+
+interface Sealed {
+  key: string
+  nonce: number
+  data: string
+}
+
+function unseal(encryptedData: string): Sealed {
+  const bytes = Uint8Array.from(atob(encryptedData), (c) => c.charCodeAt(0))
+  return JSON.parse(new TextDecoder().decode(bytes)) as Sealed
+}
+
+export class FakeNative {
+  file: string | null = null
+  private saltCount = 0
+  private nonce = 0
+
+  constructor(readonly relay: RelayDouble) {
+    relay
+      .on('vault_exists', () => ok(this.file !== null))
+      .on('load_vault', () => (this.file === null ? fail('Vault does not exist') : ok(this.file)))
+      .on('save_vault', (args) => {
+        this.file = String(args.data)
+        return ok(null)
+      })
+      .on('derive_key', (args) => {
+        const salt = args.salt == null ? this.freshSalt() : String(args.salt)
+        return ok([FakeNative.keyFor(String(args.password), salt), salt])
+      })
+      .on('encrypt_data', (args) => ok(this.seal(String(args.data), String(args.key))))
+      .on('decrypt_data', (args) => this.open(String(args.encryptedData), String(args.key)))
+      .on('generate_password', (args) => ok('x'.repeat(Number(args.length))))
+  }
+
+  static keyFor(password: string, salt: string): string {
+    return `key(${password}|${salt})`
+  }
+
+  /** Writes a vault file holding the given document text under the password. */
+  storeVault(password: string, documentText: string, salt = 'c2FsdHNhbHRzYWx0c2FsdA'): void {
+    const encryptedData = this.seal(documentText, FakeNative.keyFor(password, salt))
+    this.file = JSON.stringify({ salt, encryptedData })
+  }
+
+  /** The document text inside the stored vault file. */
+  storedDocument(): string {
+    const envelope = JSON.parse(this.file ?? 'null') as { encryptedData: string }
+    return unseal(envelope.encryptedData).data
+  }
+
+  private freshSalt(): string {
+    this.saltCount += 1
+    return `salt${this.saltCount}`.padEnd(22, 'A')
+  }
+
+  private seal(data: string, key: string): string {
+    this.nonce += 1
+    const sealed: Sealed = { key, nonce: this.nonce, data }
+    return btoa(String.fromCharCode(...new TextEncoder().encode(JSON.stringify(sealed))))
+  }
+
+  private open(encryptedData: string, key: string) {
+    let sealed: Sealed
+    try {
+      sealed = unseal(encryptedData)
+    } catch {
+      return fail('Invalid encrypted data')
+    }
+    return sealed.key === key ? ok(sealed.data) : fail('aead::Error')
+  }
+}

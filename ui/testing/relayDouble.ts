@@ -1,0 +1,62 @@
+// Stand-in for the native relay in tests: records every command call and
+// answers it from a script of handlers, asynchronously, the way the real
+// relay does.
+
+export type Reply = { ok: true; value: unknown } | { ok: false; error: string }
+export type Handler = (args: Record<string, unknown>) => Reply | Promise<Reply>
+
+export interface RecordedCall {
+  name: string
+  args: Record<string, unknown>
+  /** The argument object exactly as it was sent, member order included. */
+  argsText: string
+}
+
+export const ok = (value: unknown = null): Reply => ({ ok: true, value })
+export const fail = (error: string): Reply => ({ ok: false, error })
+
+export class RelayDouble {
+  readonly calls: RecordedCall[] = []
+  private readonly handlers = new Map<string, Handler>()
+  private readonly listener = (event: Event) => this.receive((event as CustomEvent<string>).detail)
+
+  install(): this {
+    document.addEventListener('lockwren-invoke', this.listener)
+    return this
+  }
+
+  uninstall(): void {
+    document.removeEventListener('lockwren-invoke', this.listener)
+  }
+
+  /** Sets how a command answers: a fixed reply or a function of its arguments. */
+  on(name: string, reply: Reply | Handler): this {
+    this.handlers.set(name, typeof reply === 'function' ? reply : () => reply)
+    return this
+  }
+
+  names(): string[] {
+    return this.calls.map((call) => call.name)
+  }
+
+  callsOf(name: string): RecordedCall[] {
+    return this.calls.filter((call) => call.name === name)
+  }
+
+  clearCalls(): void {
+    this.calls.length = 0
+  }
+
+  private async receive(detail: string): Promise<void> {
+    const request = JSON.parse(detail) as { id: number; name: string; args: Record<string, unknown> }
+    const argsText = JSON.stringify(request.args)
+    this.calls.push({ name: request.name, args: request.args, argsText })
+    const handler = this.handlers.get(request.name)
+    const reply = handler ? await handler(request.args) : fail(`command ${request.name} not found`)
+    const answer = reply.ok
+      ? { id: request.id, ok: true, value: reply.value }
+      : { id: request.id, ok: false, error: reply.error }
+    await Promise.resolve()
+    document.dispatchEvent(new CustomEvent('lockwren-reply', { detail: JSON.stringify(answer) }))
+  }
+}
