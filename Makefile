@@ -1,0 +1,36 @@
+# Lockwren: make run | make test | make build | make bench | make fuzz
+SHELL := /bin/bash
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc)
+WERROR := $(if $(CI),-DLOCKWREN_WERROR=ON,)
+CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
+
+.PHONY: deps build run test bench fuzz clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	@$(CONFIGURE) >/dev/null
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	scripts/run.sh $(BUILD)/lockwren
+
+# Every test: C++ units (also under ASan + UBSan), interface units and type check, end-to-end.
+test: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLOCKWREN_UNITS_ONLY=ON -DLOCKWREN_SANITIZE=ON $(WERROR) >/dev/null
+	cmake --build $(ASAN_BUILD) -j$(JOBS) --target lockwren_unit_tests
+	@$(CONFIGURE) -DLOCKWREN_SANITIZED_UNITS=$(abspath $(ASAN_BUILD))/tests/cpp/lockwren_unit_tests >/dev/null
+	cmake --build $(BUILD) -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout 1200
+
+bench: build
+	scripts/bench.sh $(BUILD)
+
+fuzz: deps
+	scripts/fuzz.sh
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs everything Lockwren needs to build, run and test on Debian 12. Idempotent: a second
+# run installs nothing and returns at once.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # toolchain
+  build-essential cmake pkg-config git clang-format
+  # the window and the web view
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+  # crypto, JSON, compression
+  libssl-dev libargon2-dev argon2 nlohmann-json3-dev libbrotli-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver xvfb xauth xdotool
+  clang libclang-rt-14-dev
+  # fonts with CJK glyphs and colour emoji for the interface
+  fonts-noto-cjk fonts-noto-color-emoji
+)
+if ! command -v node >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+
+# npm ci, but only when the lock file changed since the last install.
+for dir in ui tests/e2e; do
+  [ -f "$dir/package-lock.json" ] || continue
+  stamp="$dir/node_modules/.lockwren-installed"
+  sum=$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)
+  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$sum" ]; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    echo "$sum" >"$stamp"
+  fi
+done

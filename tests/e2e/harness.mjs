@@ -1,0 +1,222 @@
+// Runs the real program in a real window under Xvfb, driven through WebKit's WebDriver.
+//
+//   const display = await startDisplay();
+//   const app = await launchApp({ display, home });   // home: a fresh HOME per journey
+//   await app.session.find('...');
+//   await app.quit();
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+
+import { Session } from './webdriver.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repoRoot = path.resolve(here, '../..');
+const buildDir = process.env.LOCKWREN_BUILD_DIR || path.join(repoRoot, 'build');
+
+// The test build (automation compiled in) and the shipped program.
+export const E2E_BINARY = path.join(buildDir, 'lockwren-e2e');
+export const BINARY = path.join(buildDir, 'lockwren');
+export const INVOKE = path.join(buildDir, 'lockwren-invoke');
+
+export function makeHome(prefix = 'lockwren-home-') {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+export function logPath(home) {
+  return path.join(home, 'Library/Logs/Lockwren/lockwren.log');
+}
+
+export function vaultPath(home) {
+  return path.join(home, 'Library/Application Support/Lockwren/vault.enc');
+}
+
+// Starts an X server of its own; resolves with { name: ':N', stop() }.
+export async function startDisplay() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+  return {
+    name: `:${number}`,
+    stop() {
+      xvfb.kill('SIGTERM');
+    },
+  };
+}
+
+async function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitFor(check, what, timeoutMs = 20000, intervalMs = 50) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    await sleep(intervalMs);
+  }
+  throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
+}
+export { waitFor };
+
+function environment(display, home, runDir, binary, extra) {
+  const env = { ...process.env, DISPLAY: display.name, HOME: home };
+  delete env.WAYLAND_DISPLAY;
+  env.LOCKWREN_E2E_RUN_DIR = runDir;
+  env.LOCKWREN_E2E_BINARY = binary;
+  return { ...env, ...extra };
+}
+
+// Launches the program through WebKitWebDriver and waits until its page has loaded.
+export async function launchApp({ display, home, env = {}, binary = E2E_BINARY }) {
+  const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'lockwren-run-'));
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env: environment(display, home, runDir, binary, env),
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let driverErr = '';
+  driver.stderr.on('data', (d) => (driverErr += d));
+  const base = `http://127.0.0.1:${port}`;
+  try {
+    await waitFor(async () => (await fetch(`${base}/status`)).ok, 'WebKitWebDriver');
+    const session = await Session.create(base, {
+      browserName: 'lockwren',
+      'webkitgtk:browserOptions': { binary: path.join(here, 'run-app.sh'), args: [] },
+    });
+    await session.setTimeouts({ script: 30000 });
+    const app = new RunningApp(session, driver, runDir, home);
+    await app.waitForPage();
+    return app;
+  } catch (error) {
+    driver.kill('SIGKILL');
+    error.message += driverErr ? `\nWebKitWebDriver: ${driverErr}` : '';
+    throw error;
+  }
+}
+
+class RunningApp {
+  constructor(session, driver, runDir, home) {
+    this.session = session;
+    this.driver = driver;
+    this.runDir = runDir;
+    this.home = home;
+  }
+
+  read(name) {
+    try {
+      return fs.readFileSync(path.join(this.runDir, name), 'utf8');
+    } catch {
+      return '';
+    }
+  }
+  stdout() {
+    return this.read('stdout');
+  }
+  stderr() {
+    return this.read('stderr');
+  }
+  log() {
+    try {
+      return fs.readFileSync(logPath(this.home), 'utf8');
+    } catch {
+      return '';
+    }
+  }
+
+  async waitForPage() {
+    await waitFor(
+      () => this.session.execute('return document.readyState === "complete"'),
+      'the page to load',
+    );
+  }
+
+  // Waits until the router has settled on a screen and returns its path.
+  async waitForPath(expected) {
+    await waitFor(
+      async () => (await this.session.execute('return location.pathname')) === expected,
+      `path ${expected}`,
+    );
+  }
+
+  // Calls a command through the page's bridge; resolves { ok, value } or { ok: false, error }.
+  invoke(name, args = {}) {
+    return this.session.executeAsync(
+      `const [name, args, done] = arguments;
+       const id = 1e9 + Math.floor(Math.random() * 1e9);
+       const onReply = (e) => {
+         const r = JSON.parse(e.detail);
+         if (r.id !== id) return;
+         document.removeEventListener('lockwren-reply', onReply);
+         done(r.ok ? { ok: true, value: r.value } : { ok: false, error: r.error });
+       };
+       document.addEventListener('lockwren-reply', onReply);
+       document.dispatchEvent(new CustomEvent('lockwren-invoke',
+         { detail: JSON.stringify({ id, name, args }) }));`,
+      name,
+      args,
+    );
+  }
+
+  async exitStatus(timeoutMs = 20000) {
+    const text = await waitFor(() => this.read('status'), 'the program to exit', timeoutMs);
+    return Number(text.trim());
+  }
+
+  async quit() {
+    try {
+      await this.session.delete();
+    } catch {
+      // The session may already be gone with its window.
+    }
+    this.driver.kill('SIGTERM');
+    await new Promise((resolve) => {
+      if (this.driver.exitCode !== null) resolve();
+      else this.driver.once('exit', resolve);
+    });
+  }
+}
+
+// Runs the shipped program directly (no WebDriver): for start-up and exit checks.
+export function spawnProgram({ display, home, env = {}, binary = BINARY }) {
+  const childEnv = { ...process.env, HOME: home, ...env };
+  if (display) childEnv.DISPLAY = display.name;
+  else delete childEnv.DISPLAY;
+  delete childEnv.WAYLAND_DISPLAY;
+  const child = spawn(binary, [], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (d) => (stdout += d));
+  child.stderr.on('data', (d) => (stderr += d));
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  return {
+    child,
+    exited,
+    output: () => ({ stdout, stderr }),
+  };
+}
+
+export { repoRoot, buildDir, sleep };

@@ -1,0 +1,215 @@
+// The program as a whole: window, start-up, log file, content serving, the bridge and the end.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  buildDir,
+  launchApp,
+  logPath,
+  makeHome,
+  sleep,
+  spawnProgram,
+  startDisplay,
+  waitFor,
+} from './harness.mjs';
+
+const STARTUP_LINE = /^\d\d:\d\d:\d\d \[INFO\] Lockwren started! Log file: "(.*)"$/;
+
+let display;
+before(async () => {
+  display = await startDisplay();
+});
+after(() => display.stop());
+
+describe('start-up and log file', () => {
+  test('first start creates the log, whose first line is the start-up line; a second start appends', async () => {
+    const home = makeHome();
+    const first = await launchApp({ display, home });
+    const size = await first.session.execute('return [innerWidth, innerHeight]');
+    assert.deepEqual(size, [920, 670]);
+    assert.equal(await first.session.title(), 'Lockwren');
+    await first.quit();
+
+    const lines = fs.readFileSync(logPath(home), 'utf8').split('\n');
+    const match = STARTUP_LINE.exec(lines[0]);
+    assert.ok(match, `first line: ${lines[0]}`);
+    assert.equal(match[1], logPath(home));
+    assert.match(first.stdout(), /Lockwren started! Log file: /);
+
+    const second = await launchApp({ display, home });
+    await second.quit();
+    const after2 = fs.readFileSync(logPath(home), 'utf8');
+    assert.ok(after2.startsWith(lines.join('\n')), 'the old lines stay in front');
+    assert.equal(after2.match(/Lockwren started!/g).length, 2);
+  });
+
+  test('with the log file replaced by a directory the program runs and writes no log output', async () => {
+    const home = makeHome();
+    fs.mkdirSync(logPath(home), { recursive: true });
+    const app = await launchApp({ display, home });
+    const answer = await app.invoke('vault_exists');
+    assert.deepEqual(answer, { ok: true, value: false });
+    await app.quit();
+    assert.equal(app.stdout(), '');
+    assert.equal(app.stderr(), '');
+  });
+});
+
+describe('content serving', () => {
+  test('every embedded file is served byte for byte, and other paths get the host page', async () => {
+    const home = makeHome();
+    const app = await launchApp({ display, home });
+    const dist = path.join(buildDir, 'ui-dist');
+    const files = [];
+    const walk = (dir) => {
+      for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+        const full = path.join(dir, entry.name);
+        if (entry.isDirectory()) walk(full);
+        else files.push('/' + path.relative(dist, full));
+      }
+    };
+    walk(dist);
+    assert.equal(files.length, 4);
+    const fetchHash = `const [url, done] = arguments;
+      fetch(url).then(async (r) => {
+        const bytes = new Uint8Array(await r.arrayBuffer());
+        const digest = await crypto.subtle.digest('SHA-256', bytes);
+        done({ status: r.status, type: r.headers.get('content-type'),
+               hash: [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('') });
+      }, (e) => done({ error: String(e) }));`;
+    const sha = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+    for (const file of files) {
+      const got = await app.session.executeAsync(fetchHash, file);
+      assert.equal(got.status, 200, file);
+      assert.equal(got.hash, sha(path.join(dist, file)), file);
+    }
+    const hostHash = sha(path.join(dist, 'index.html'));
+    for (const other of ['/vault', '/unlock/', '/no/such/file.js', '/%69ndex.html']) {
+      const got = await app.session.executeAsync(fetchHash, other);
+      assert.equal(got.hash, hostHash, other);
+      assert.match(got.type, /^text\/html/, other);
+    }
+    await app.quit();
+  });
+
+  test('a reload on /vault loads the interface again without a second start-up line', async () => {
+    const home = makeHome();
+    const app = await launchApp({ display, home });
+    await app.session.navigate('lockwren://app/vault');
+    await app.waitForPage();
+    await app.session.refresh();
+    await app.waitForPage();
+    const hasMount = await app.session.execute('return !!document.getElementById("app")');
+    assert.equal(hasMount, true);
+    await app.quit();
+    assert.equal(app.log().match(/Lockwren started!/g).length, 1);
+  });
+});
+
+describe('command bridge', () => {
+  test('answers results as JSON and errors as plain strings', async () => {
+    const home = makeHome();
+    const app = await launchApp({ display, home });
+    assert.deepEqual(await app.invoke('vault_exists'), { ok: true, value: false });
+    const wrongType = await app.invoke('generate_password', {
+      length: '12',
+      useUppercase: true,
+      useNumbers: true,
+      useSymbols: true,
+    });
+    assert.equal(wrongType.ok, false);
+    assert.equal(typeof wrongType.error, 'string');
+    assert.match(wrongType.error, /length/);
+    const unknown = await app.invoke('Vault_Exists');
+    assert.equal(unknown.ok, false);
+    assert.match(unknown.error, /not found/);
+    await app.quit();
+  });
+
+  test('the page itself holds no message handler; other origins and data: frames are refused', async () => {
+    const server = http.createServer((req, res) => {
+      res.setHeader('content-type', 'text/html');
+      res.end('<script>window.reached = true</script>');
+    });
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    const foreign = `http://127.0.0.1:${server.address().port}/`;
+    let hits = 0;
+    server.on('request', () => hits++);
+
+    const home = makeHome();
+    const app = await launchApp({ display, home });
+    const exposed = await app.session.execute(
+      'return !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.lockwren)',
+    );
+    assert.equal(exposed, false, 'the handler lives only in the bridge world');
+
+    // A data: frame and a foreign frame never load.
+    await app.session.execute(
+      `for (const src of [arguments[0], 'data:text/html,<script>parent.postMessage(1,"*")</script>']) {
+         const f = document.createElement('iframe'); f.src = src; document.body.appendChild(f);
+       }`,
+      foreign,
+    );
+    await sleep(1500);
+    // The view cannot be navigated away from the app.
+    await app.session.execute('location.href = arguments[0]', foreign);
+    await sleep(1500);
+    assert.match(await app.session.url(), /^lockwren:\/\/app\//);
+    await app.session.execute('window.open(arguments[0])', foreign);
+    await sleep(500);
+    assert.equal(hits, 0, 'nothing was fetched from the foreign origin');
+    await app.quit();
+    server.close();
+  });
+});
+
+describe('the end of the program', () => {
+  test('closing the window ends the process with status 0', async () => {
+    const home = makeHome();
+    const app = await launchApp({ display, home });
+    await app.session.closeWindow().catch(() => {});
+    assert.equal(await app.exitStatus(), 0);
+    await app.quit();
+  });
+
+  test('Quit (Ctrl+Q) ends the shipped program with status 0', async () => {
+    const home = makeHome();
+    const program = spawnProgram({ display, home });
+    const window = await waitFor(() => {
+      try {
+        return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Lockwren$'], {
+          env: { ...process.env, DISPLAY: display.name },
+        })
+          .toString()
+          .trim()
+          .split('\n')[0];
+      } catch {
+        return '';
+      }
+    }, 'the window');
+    await waitFor(() => fs.existsSync(logPath(home)), 'the log file');
+    await sleep(1000);
+    execFileSync('xdotool', ['windowfocus', '--sync', window, 'key', '--clearmodifiers', 'ctrl+q'], {
+      env: { ...process.env, DISPLAY: display.name },
+    });
+    const status = await Promise.race([program.exited, sleep(15000).then(() => 'still running')]);
+    program.child.kill('SIGKILL');
+    assert.equal(status, 0);
+  });
+
+  test('without a display the program says why on standard error and ends with status 101', async () => {
+    const home = makeHome();
+    const program = spawnProgram({ display: null, home });
+    assert.equal(await program.exited, 101);
+    const { stdout, stderr } = program.output();
+    assert.equal(stdout, '');
+    assert.equal(stderr.trim().split('\n').length, 1);
+    assert.match(stderr, /display/);
+    assert.equal(fs.existsSync(logPath(home)), false, 'nothing reaches the log');
+  });
+});
