@@ -112,6 +112,22 @@ inline std::optional<std::string> get_env(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
+// Sets (or, with nullopt, unsets) an environment variable while the object lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value)
+      : name_(name), saved_(get_env(name)) {
+    set_env(name, value);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() { set_env(name_, saved_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 // A fresh directory that serves as HOME while the object lives; removed afterwards with
 // everything in it. `name` is appended to the directory's name (it may hold any bytes but '/').
 class TempHome {
