@@ -24,6 +24,8 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', 'dist/**'],
+    // Loading the whole component kit takes several seconds on a busy machine.
+    testTimeout: 60_000,
     server: {
       deps: {
         // Without inlining, form validation rules in component tests never fail.

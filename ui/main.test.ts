@@ -1,0 +1,58 @@
+import * as icons from '@element-plus/icons-vue'
+import type { App } from 'vue'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { RelayDouble, ok } from './testing/relayDouble'
+import { gate } from './testing/vaultHarness'
+
+// Runs the real start-up module against the relay double.
+describe('start-up', () => {
+  let relay: RelayDouble
+
+  beforeEach(() => {
+    vi.resetModules()
+    localStorage.clear()
+    document.documentElement.removeAttribute('data-theme')
+    document.body.innerHTML = '<div id="app"></div>'
+    history.replaceState(null, '', '/')
+    relay = new RelayDouble().install()
+  })
+  afterEach(() => {
+    relay.uninstall()
+  })
+
+  const root = () => document.getElementById('app')!
+
+  it('applies the theme and mounts with an empty outlet before the first guard answer, then shows setup', async () => {
+    const answer = gate()
+    relay.on('vault_exists', async () => {
+      await answer.promise
+      return ok(false)
+    })
+    await import('./main')
+
+    expect(document.documentElement.getAttribute('data-theme')).toBe('light')
+    expect(localStorage.getItem('theme')).toBe('light')
+    expect(root().textContent).toBe('')
+
+    const app = (root() as unknown as { __vue_app__: App }).__vue_app__
+    for (const [name, icon] of Object.entries(icons)) {
+      expect(app.component(name)).toBe(icon)
+    }
+
+    answer.open()
+    await vi.waitFor(() => expect(root().querySelector('.setup-container')).not.toBeNull())
+    expect(relay.names()).toEqual(['vault_exists'])
+    expect(location.pathname).toBe('/')
+  })
+
+  it('keeps a stored dark theme and sends a later start from / to the unlock screen', async () => {
+    localStorage.setItem('theme', 'dark')
+    relay.on('vault_exists', ok(true))
+    await import('./main')
+
+    expect(document.documentElement.getAttribute('data-theme')).toBe('dark')
+    await vi.waitFor(() => expect(root().querySelector('.unlock-container')).not.toBeNull())
+    expect(relay.names()).toEqual(['vault_exists', 'vault_exists'])
+    expect(location.pathname).toBe('/unlock')
+  })
+})

@@ -1,0 +1,185 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { FakeNative } from '../testing/fakeNative'
+import { fail, ok } from '../testing/relayDouble'
+import { PASSWORD, SALT, useVaultHarness } from '../testing/vaultHarness'
+
+const EMPTY_DOCUMENT = '{"entries":[],"servers":[],"passwordGroups":[],"serverGroups":[]}'
+const KEY = FakeNative.keyFor(PASSWORD, SALT)
+
+afterEach(() => {
+  vi.restoreAllMocks()
+})
+
+describe('checkVaultExists', () => {
+  const h = useVaultHarness()
+
+  it('asks vault_exists and remembers the answer', async () => {
+    expect(await h.store.checkVaultExists()).toBe(false)
+    h.native.storeVault(PASSWORD, EMPTY_DOCUMENT)
+    expect(await h.store.checkVaultExists()).toBe(true)
+    expect(h.store.vaultExists).toBe(true)
+    expect(h.relay.calls.map((c) => [c.name, c.argsText])).toEqual([
+      ['vault_exists', '{}'],
+      ['vault_exists', '{}'],
+    ])
+  })
+
+  it('never fails: a failing check answers false, logs, and keeps the last answer', async () => {
+    h.native.storeVault(PASSWORD, EMPTY_DOCUMENT)
+    await h.store.checkVaultExists()
+    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {})
+    h.relay.on('vault_exists', fail('bridge down'))
+    expect(await h.store.checkVaultExists()).toBe(false)
+    expect(h.store.vaultExists).toBe(true)
+    expect(consoleError).toHaveBeenCalledWith('Failed to check vault:', 'bridge down')
+  })
+})
+
+describe('createVault', () => {
+  const h = useVaultHarness()
+
+  it('derives a fresh key, encrypts an empty document and saves the envelope', async () => {
+    await h.store.createVault(PASSWORD)
+    const [derive, encrypt, save] = h.relay.calls
+    expect(h.relay.names()).toEqual(['derive_key', 'encrypt_data', 'save_vault'])
+    expect(derive!.argsText).toBe(JSON.stringify({ password: PASSWORD, salt: null }))
+    const key = FakeNative.keyFor(PASSWORD, 'salt1'.padEnd(22, 'A'))
+    expect(encrypt!.argsText).toBe(JSON.stringify({ data: EMPTY_DOCUMENT, key }))
+    const envelope = JSON.parse(h.native.file!) as { salt: string; encryptedData: string }
+    expect(Object.keys(envelope)).toEqual(['salt', 'encryptedData'])
+    expect(envelope.salt).toBe('salt1'.padEnd(22, 'A'))
+    expect(save!.argsText).toBe(JSON.stringify({ data: h.native.file }))
+    expect(h.native.storedDocument()).toBe(EMPTY_DOCUMENT)
+    expect(h.store.$state).toMatchObject({ isUnlocked: true, vaultExists: true, masterKey: key })
+  })
+
+  it.each(['encrypt_data', 'save_vault'])(
+    'fails with the %s error as it came, keeping the key but staying locked',
+    async (command) => {
+      h.relay.on(command, fail('No space left on device (os error 28)'))
+      await expect(h.store.createVault(PASSWORD)).rejects.toBe('No space left on device (os error 28)')
+      expect(h.store.masterKey).toBe(FakeNative.keyFor(PASSWORD, 'salt1'.padEnd(22, 'A')))
+      expect(h.store.isUnlocked).toBe(false)
+      expect(h.store.vaultExists).toBe(false)
+
+      // A retry starts over with a new salt.
+      h.relay.on(command, command === 'save_vault' ? () => ok(null) : (args) => ok(btoa(String(args.data))))
+      h.relay.clearCalls()
+      await h.store.createVault(PASSWORD)
+      expect(h.relay.calls[0]!.args).toEqual({ password: PASSWORD, salt: null })
+      expect(h.store.masterKey).toBe(FakeNative.keyFor(PASSWORD, 'salt2'.padEnd(22, 'A')))
+    },
+  )
+
+  it('fails with the derive_key error and changes nothing', async () => {
+    h.relay.on('derive_key', fail('Failed to get hash'))
+    await expect(h.store.createVault(PASSWORD)).rejects.toBe('Failed to get hash')
+    expect(h.store.masterKey).toBe('')
+    expect(h.relay.names()).toEqual(['derive_key'])
+  })
+})
+
+describe('unlockVault', () => {
+  const h = useVaultHarness()
+  const DOCUMENT =
+    '{"entries":[{"title":"GitHub","username":"me","password":"pw","notes":"","id":"e1","createdAt":1,"updatedAt":2}],' +
+    '"servers":[],"passwordGroups":["工作"],"serverGroups":["生产"]}'
+
+  it('loads the envelope, derives the key with its salt, decrypts and fills the lists', async () => {
+    h.native.storeVault(PASSWORD, DOCUMENT, SALT)
+    const encryptedData = (JSON.parse(h.native.file!) as { encryptedData: string }).encryptedData
+    await h.store.unlockVault(PASSWORD)
+    expect(h.relay.calls.map((c) => [c.name, c.argsText])).toEqual([
+      ['load_vault', '{}'],
+      ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT })],
+      ['decrypt_data', JSON.stringify({ encryptedData, key: KEY })],
+    ])
+    expect(h.store.$state).toMatchObject({ isUnlocked: true, vaultExists: true, masterKey: KEY })
+    expect(h.store.entries.map((e) => e.title)).toEqual(['GitHub'])
+    expect(h.store.passwordGroups).toEqual(['工作'])
+    expect(h.store.serverGroups).toEqual(['生产'])
+  })
+
+  it.each([
+    ['a wrong password', 'not the password', DOCUMENT],
+    ['a decrypted text that is not JSON', PASSWORD, 'plain text'],
+    ['a decrypted text that is not a document', PASSWORD, '["entries"]'],
+    ['a document with a broken list', PASSWORD, '{"entries":"none"}'],
+  ])('fails with 密码错误 on %s and leaves the store locked', async (_, typed, documentText) => {
+    h.native.storeVault(PASSWORD, documentText)
+    const error = await h.store.unlockVault(typed).catch((e: unknown) => e)
+    expect(error).toBeInstanceOf(Error)
+    expect(String(error)).toBe('Error: 密码错误')
+    expect(h.store.$state).toMatchObject({
+      isUnlocked: false,
+      masterKey: '',
+      entries: [],
+      servers: [],
+      passwordGroups: [],
+      serverGroups: [],
+    })
+  })
+
+  it('fails with 密码错误 when decrypt_data fails for any reason', async () => {
+    h.native.storeVault(PASSWORD, DOCUMENT)
+    h.relay.on('decrypt_data', fail('Invalid encrypted data'))
+    await expect(h.store.unlockVault(PASSWORD)).rejects.toThrow(/^密码错误$/)
+  })
+
+  it('passes errors of load_vault and derive_key through unchanged', async () => {
+    await expect(h.store.unlockVault(PASSWORD)).rejects.toBe('Vault does not exist')
+
+    h.native.storeVault(PASSWORD, DOCUMENT)
+    h.relay.on('derive_key', fail('salt contains invalid character'))
+    await expect(h.store.unlockVault(PASSWORD)).rejects.toBe('salt contains invalid character')
+    expect(h.relay.names()).not.toContain('decrypt_data')
+    expect(h.store.isUnlocked).toBe(false)
+  })
+
+  it('fails with the parser error when the vault file is not JSON', async () => {
+    h.native.file = 'not an envelope'
+    await expect(h.store.unlockVault(PASSWORD)).rejects.toThrow(SyntaxError)
+    expect(h.relay.names()).toEqual(['load_vault'])
+  })
+
+  it('opens a document holding only entries and saves all four lists in order', async () => {
+    await h.open('{"entries":[{"title":"t","id":"e1"}],"version":3}')
+    expect(h.store.servers).toEqual([])
+    await h.store.saveEntries()
+    expect(h.native.storedDocument()).toBe(
+      '{"entries":[{"title":"t","id":"e1"}],"servers":[],"passwordGroups":[],"serverGroups":[]}',
+    )
+  })
+})
+
+describe('lockVault and saves', () => {
+  const h = useVaultHarness()
+
+  it('empties the key and the lists but keeps vaultExists; saves are then refused', async () => {
+    await h.open('{"entries":[{"title":"t","id":"e1"}],"servers":[{"name":"s","id":"s1"}],"passwordGroups":["a"],"serverGroups":["b"]}')
+    h.store.lockVault()
+    expect(h.store.$state).toMatchObject({
+      isUnlocked: false,
+      masterKey: '',
+      vaultExists: true,
+      entries: [],
+      servers: [],
+      passwordGroups: [],
+      serverGroups: [],
+    })
+    const error = await h.store.saveEntries().catch((e: unknown) => e)
+    expect(String(error)).toBe('Error: Vault is locked')
+    expect(h.relay.calls).toEqual([])
+  })
+
+  it('writes the same salt on every save, with the document encrypted under the master key', async () => {
+    await h.open()
+    await h.store.saveEntries()
+    await h.store.saveEntries()
+    const [first, second] = h.relay.callsOf('save_vault').map((c) => JSON.parse(String(c.args.data)))
+    expect(first.salt).toBe(SALT)
+    expect(second.salt).toBe(SALT)
+    expect(first.encryptedData).not.toBe(second.encryptedData)
+    expect(h.relay.callsOf('encrypt_data')[0]!.argsText).toBe(JSON.stringify({ data: EMPTY_DOCUMENT, key: KEY }))
+  })
+})

@@ -1,0 +1,174 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import {
+  editedRecord,
+  emptyDocument,
+  newRecord,
+  parseDocument,
+  parseEnvelope,
+  serializeDocument,
+  serializeEnvelope,
+  type PasswordEntry,
+} from './vaultDocument'
+
+const UUID = '0f8fad5b-d9cb-469f-a165-70867728950e'
+
+afterEach(() => {
+  vi.restoreAllMocks()
+})
+
+describe('serialisation', () => {
+  it('writes an empty document as four empty arrays in order', () => {
+    expect(serializeDocument(emptyDocument())).toBe(
+      '{"entries":[],"servers":[],"passwordGroups":[],"serverGroups":[]}',
+    )
+  })
+
+  it('writes compact JSON with non-ASCII characters as themselves and record members in their order', () => {
+    const document = {
+      serverGroups: ['生产'],
+      passwordGroups: ['工作', 'Work'],
+      servers: [
+        {
+          name: '数据库',
+          ip: '10.0.0.1',
+          domain: '',
+          username: 'root',
+          password: 'p"w\\',
+          group: '生产',
+          notes: '第一行\n第二行',
+          id: UUID,
+          createdAt: 1,
+          updatedAt: 2,
+        },
+      ],
+      entries: [
+        {
+          title: 'GitHub',
+          username: 'me',
+          password: 'pw',
+          notes: '',
+          id: UUID,
+          createdAt: 1700000000000,
+          updatedAt: 1700000000001,
+          url: 'https://github.com',
+          favourite: { colour: 'red' },
+        },
+      ],
+    }
+    expect(serializeDocument(document)).toBe(
+      '{"entries":[{"title":"GitHub","username":"me","password":"pw","notes":"","id":"0f8fad5b-d9cb-469f-a165-70867728950e","createdAt":1700000000000,"updatedAt":1700000000001,"url":"https://github.com","favourite":{"colour":"red"}}],' +
+        '"servers":[{"name":"数据库","ip":"10.0.0.1","domain":"","username":"root","password":"p\\"w\\\\","group":"生产","notes":"第一行\\n第二行","id":"0f8fad5b-d9cb-469f-a165-70867728950e","createdAt":1,"updatedAt":2}],' +
+        '"passwordGroups":["工作","Work"],"serverGroups":["生产"]}',
+    )
+  })
+
+  it('writes the envelope as salt then encryptedData and nothing else', () => {
+    const envelope = { encryptedData: 'ZGF0YQ==', salt: 'c2FsdA', version: 2 }
+    expect(serializeEnvelope(envelope)).toBe('{"salt":"c2FsdA","encryptedData":"ZGF0YQ=="}')
+  })
+})
+
+describe('reading', () => {
+  it('reads the envelope members and ignores the rest; non-string members read as null', () => {
+    expect(parseEnvelope('{"version":1,"encryptedData":"e","salt":"s"}')).toEqual({ salt: 's', encryptedData: 'e' })
+    expect(parseEnvelope('{"salt":5}')).toEqual({ salt: null, encryptedData: null })
+    expect(parseEnvelope('[]')).toEqual({ salt: null, encryptedData: null })
+  })
+
+  it('fails on an envelope that is not JSON with the parser error', () => {
+    expect(() => parseEnvelope('salt=abc')).toThrow(SyntaxError)
+  })
+
+  it('reads missing or null lists as empty, drops unknown top-level members, keeps unknown record members', () => {
+    const text = '{"meta":{"v":1},"entries":[{"title":"t","id":"x","extra":[1]}],"servers":null}'
+    const document = parseDocument(text)
+    expect(document).toEqual({
+      entries: [{ title: 't', id: 'x', extra: [1] }],
+      servers: [],
+      passwordGroups: [],
+      serverGroups: [],
+    })
+    expect(serializeDocument(document)).toBe(
+      '{"entries":[{"title":"t","id":"x","extra":[1]}],"servers":[],"passwordGroups":[],"serverGroups":[]}',
+    )
+  })
+
+  it.each([
+    ['not JSON', 'garbage'],
+    ['an array', '[]'],
+    ['null', 'null'],
+    ['a string', '"entries"'],
+    ['entries not a list', '{"entries":{}}'],
+    ['a record that is not an object', '{"servers":["srv"]}'],
+    ['a group name that is not a string', '{"passwordGroups":[1]}'],
+  ])('refuses a text that is %s', (_, text) => {
+    expect(() => parseDocument(text)).toThrow()
+  })
+})
+
+describe('newRecord', () => {
+  it('puts the given members first, then id, createdAt and updatedAt read one after the other', () => {
+    vi.spyOn(crypto, 'randomUUID').mockReturnValue(UUID)
+    vi.spyOn(Date, 'now').mockReturnValueOnce(1000).mockReturnValueOnce(1001)
+    const record = newRecord({
+      id: 'given',
+      title: 'GitHub',
+      username: 'me',
+      password: 'pw',
+      group: '工作',
+      notes: '',
+      updatedAt: 5,
+    })
+    expect(JSON.stringify(record)).toBe(
+      `{"title":"GitHub","username":"me","password":"pw","group":"工作","notes":"","id":"${UUID}","createdAt":1000,"updatedAt":1001}`,
+    )
+  })
+
+  it.each([undefined, null, ''])('leaves out a group given as %j', (group) => {
+    const record = newRecord({ title: 't', username: 'u', password: 'p', group, notes: '' })
+    expect('group' in record).toBe(false)
+  })
+
+  it('draws a canonical version-4 UUID', () => {
+    const { id } = newRecord({})
+    expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/)
+  })
+})
+
+describe('editedRecord', () => {
+  const stored: PasswordEntry = {
+    title: 'Old',
+    username: 'me',
+    password: 'pw',
+    group: 'A',
+    notes: 'n',
+    id: UUID,
+    createdAt: 10,
+    updatedAt: 20,
+    url: 'https://example.com',
+    pinned: true,
+  }
+
+  it('keeps the stored order, overlays the changes, appends new members and removes those without value', () => {
+    vi.spyOn(Date, 'now').mockReturnValue(99)
+    const edited = editedRecord(stored, {
+      title: 'New',
+      username: 'me',
+      password: 'pw2',
+      group: undefined,
+      notes: '',
+      colour: 'blue',
+    })
+    expect(JSON.stringify(edited)).toBe(
+      `{"title":"New","username":"me","password":"pw2","notes":"","id":"${UUID}","createdAt":10,"updatedAt":99,"url":"https://example.com","pinned":true,"colour":"blue"}`,
+    )
+    expect(stored.title).toBe('Old')
+  })
+
+  it('keeps the id and createdAt whatever the changes say', () => {
+    const edited = editedRecord(stored, { id: 'other', createdAt: 0, group: '' })
+    expect(edited.id).toBe(UUID)
+    expect(edited.createdAt).toBe(10)
+    expect('group' in edited).toBe(false)
+  })
+})
