@@ -12,7 +12,7 @@ packages=(
   # crypto, JSON, compression
   libssl-dev libargon2-dev argon2 nlohmann-json3-dev libbrotli-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver xvfb xauth xdotool
+  libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver xvfb xauth xdotool xclip
   clang libclang-rt-14-dev
   # fonts with CJK glyphs and colour emoji for the interface
   fonts-noto-cjk fonts-noto-color-emoji
