@@ -170,6 +170,11 @@ describe('lockVault and saves', () => {
     const error = await h.store.saveEntries().catch((e: unknown) => e)
     expect(String(error)).toBe('Error: Vault is locked')
     expect(h.relay.calls).toEqual([])
+
+    // The salt is not offered to callers; forcing the store open again shows it was kept.
+    h.store.$patch({ isUnlocked: true, masterKey: KEY })
+    await h.store.saveEntries()
+    expect(JSON.parse(h.native.file!).salt).toBe(SALT)
   })
 
   it('writes the same salt on every save, with the document encrypted under the master key', async () => {

@@ -1,0 +1,93 @@
+// Test support: the main screen mounted over a vault opened through the
+// fake native side, with the kit, the icons and a memory router installed.
+import * as icons from '@element-plus/icons-vue'
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import ElementPlus, { ElMessage, ElMessageBox } from 'element-plus'
+import { getActivePinia } from 'pinia'
+import { vi } from 'vitest'
+import { createMemoryHistory } from 'vue-router'
+import { createAppRouter } from '../../router'
+import type { VaultHarness } from '../../testing/vaultHarness'
+import MainView from '../MainView.vue'
+
+export { documentOf, entry, server } from './fixtures'
+
+export interface MainScreen {
+  wrapper: VueWrapper
+  router: ReturnType<typeof createAppRouter>
+  success: ReturnType<typeof vi.spyOn>
+  error: ReturnType<typeof vi.spyOn>
+  /** The texts of the toasts shown so far, success and error alike, in order. */
+  toasts(): string[]
+}
+
+export async function mountMain(h: VaultHarness, documentText?: string): Promise<MainScreen> {
+  await h.open(documentText)
+  const router = createAppRouter(createMemoryHistory())
+  await router.push('/vault')
+  h.relay.clearCalls()
+  const toasts: string[] = []
+  const success = vi.spyOn(ElMessage, 'success').mockImplementation((options) => {
+    toasts.push(String(options))
+    return { close: () => {} }
+  })
+  const error = vi.spyOn(ElMessage, 'error').mockImplementation((options) => {
+    toasts.push(String(options))
+    return { close: () => {} }
+  })
+  const wrapper = mount(MainView, {
+    attachTo: document.body,
+    global: { plugins: [getActivePinia()!, router, ElementPlus], components: icons },
+  })
+  await flushPromises()
+  return { wrapper, router, success, error, toasts: () => [...toasts] }
+}
+
+/** Answers the next confirmation box: true confirms, false cancels. */
+export function answerConfirm(confirmed: boolean) {
+  const confirm = vi.spyOn(ElMessageBox, 'confirm')
+  if (confirmed) confirm.mockResolvedValueOnce('confirm' as never)
+  else confirm.mockRejectedValueOnce('cancel')
+  return confirm
+}
+
+/** Replaces the system clipboard; `writeText` resolves unless told to refuse. */
+export function stubClipboard(refuse = false) {
+  const writeText = vi.fn((_text: string) => (refuse ? Promise.reject(new Error('denied')) : Promise.resolve()))
+  Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true })
+  return writeText
+}
+
+/** The open dialog with this class, or fails the test. */
+export function dialog(screen: MainScreen, className: string) {
+  return screen.wrapper.find(`.el-dialog.${className}`)
+}
+
+export function isOpen(screen: MainScreen, className: string): boolean {
+  const found = dialog(screen, className)
+  return found.exists() && found.isVisible()
+}
+
+export async function clickButton(screen: MainScreen, className: string, text: string) {
+  const button = dialog(screen, className)
+    .findAll('button')
+    .find((node) => node.text() === text)
+  if (!button) throw new Error(`no button ${text} in .${className}`)
+  await button.trigger('click')
+  await flushPromises()
+}
+
+/** Sets the dialog's group select as a choice from its list would. */
+export async function chooseGroup(screen: MainScreen, className: string, value: string) {
+  const select = screen.wrapper
+    .findAllComponents({ name: 'ElSelect' })
+    .find((component) => component.element.closest(`.${className}`))
+  if (!select) throw new Error(`no group select in .${className}`)
+  select.vm.$emit('update:modelValue', value)
+  await flushPromises()
+}
+
+export async function openCardMenu(screen: MainScreen, index: number, command: 'edit' | 'delete') {
+  screen.wrapper.findAllComponents({ name: 'ElDropdown' })[index]!.vm.$emit('command', command)
+  await flushPromises()
+}
