@@ -82,6 +82,7 @@ describe('password editor', () => {
   })
 
   it('counts blanks as filled and does not wait for the inline rules', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
     const screen = await mountMain(h)
     await openForAdd(screen)
     await field(screen, 'title').trigger('blur')
