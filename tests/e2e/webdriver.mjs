@@ -1,6 +1,6 @@
 // A small W3C WebDriver client: just the calls the journeys need, over Node's own fetch.
 
-const ELEMENT_KEY = 'element-6066-11e4-a52f-4a7700b5d5e9';
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
 export class WebDriverError extends Error {}
 
