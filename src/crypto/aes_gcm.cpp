@@ -1,13 +1,12 @@
 #include "crypto/aes_gcm.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <memory>
-
-#include "crypto/secret_string.h"
 
 namespace lockwren::crypto::aes_gcm {
 namespace {
@@ -68,27 +67,29 @@ bool seal(Key key, Nonce nonce, std::string_view plaintext, std::uint8_t* out) {
                              out + plaintext.size()) == 1;
 }
 
-bool open(Key key, Nonce nonce, std::string_view sealed, std::string& plaintext) {
-  if (sealed.size() < kTagSize) return false;
-  const std::size_t size = sealed.size() - kTagSize;
+bool open_in_place(Key key, Nonce nonce, std::uint8_t* sealed, std::size_t size) {
+  // EVP_DecryptUpdate writes plaintext before the tag is checked: whatever it wrote is wiped
+  // unless EVP_DecryptFinal_ex accepts the tag.
+  const auto refuse = [&] {
+    OPENSSL_cleanse(sealed, size);
+    return false;
+  };
+  if (size < kTagSize) return refuse();
+  const std::size_t text_size = size - kTagSize;
   // Always exactly 16 tag bytes: OpenSSL would also accept a truncated tag if handed one.
   std::array<std::uint8_t, kTagSize> tag{};
-  std::copy_n(bytes_of(sealed) + size, kTagSize, tag.begin());
+  std::copy_n(sealed + text_size, kTagSize, tag.begin());
 
   const CipherContext ctx = start(Direction::Decrypt, key, nonce);
-  if (!ctx) return false;
-  // EVP_DecryptUpdate writes plaintext before the tag is checked: keep it private until then.
-  SecretString buffer(size);
   std::array<std::uint8_t, 16> scratch{};
   int written = 0;
-  const bool verified =
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
-                          tag.data()) == 1 &&
-      update(ctx.get(), Direction::Decrypt, bytes_of(sealed), size, buffer.data()) &&
-      EVP_DecryptFinal_ex(ctx.get(), scratch.data(), &written) == 1 && written == 0;
-  if (!verified) return false;  // the buffer wipes itself
-  plaintext = buffer.release();
-  return true;
+  const bool verified = ctx &&
+                        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG,
+                                            static_cast<int>(kTagSize), tag.data()) == 1 &&
+                        update(ctx.get(), Direction::Decrypt, sealed, text_size, sealed) &&
+                        EVP_DecryptFinal_ex(ctx.get(), scratch.data(), &written) == 1 &&
+                        written == 0;
+  return verified || refuse();
 }
 
 }  // namespace lockwren::crypto::aes_gcm

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace lockwren::crypto::aes_gcm {
@@ -24,9 +23,10 @@ using Nonce = std::span<const std::uint8_t, kNonceSize>;
 // plaintext.size() + kTagSize bytes. False when the cipher refuses (too long, or OpenSSL failed).
 bool seal(Key key, Nonce nonce, std::string_view plaintext, std::uint8_t* out);
 
-// Verifies and decrypts `sealed` (ciphertext, then the tag). The plaintext is built in a private
-// buffer and moved to `plaintext` only once the tag has been verified; on failure the buffer is
-// wiped and `plaintext` is left untouched. Input shorter than a tag fails.
-bool open(Key key, Nonce nonce, std::string_view sealed, std::string& plaintext);
+// Verifies and decrypts `size` bytes at `sealed` (ciphertext, then the tag) in place: on success
+// the first size - kTagSize bytes hold the plaintext. The plaintext exists only in the caller's
+// buffer until the tag has been checked; on failure, a too short input included, all `size`
+// bytes are wiped.
+bool open_in_place(Key key, Nonce nonce, std::uint8_t* sealed, std::size_t size);
 
 }  // namespace lockwren::crypto::aes_gcm

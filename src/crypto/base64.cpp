@@ -1,8 +1,10 @@
 #include "crypto/base64.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "crypto/secret_string.h"
 
@@ -24,34 +26,54 @@ std::uint8_t symbol_value(std::string_view text, std::size_t i) {
   return kDecode[static_cast<unsigned char>(text[i])];
 }
 
-std::string encode(std::string_view bytes, bool pad) {
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  const std::size_t full = n / 3;
-  const std::size_t rest = n % 3;
-  std::size_t length = full * 4;
-  if (rest != 0) length += pad ? 4 : rest + 1;
-  std::string out(length, '\0');
-  char* o = out.data();
-  for (std::size_t g = 0; g < full; ++g, in += 3, o += 4) {
+// The two symbols of every 12-bit value, the first in the low byte so that a little-endian store
+// puts them in order: one lookup per half group.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::array<std::uint16_t, 4096> make_pair_table() {
+  std::array<std::uint16_t, 4096> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    table[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(kAlphabet[i >> 6]) |
+                                          static_cast<unsigned char>(kAlphabet[i & 0x3F]) << 8);
+  }
+  return table;
+}
+constexpr std::array<std::uint16_t, 4096> kPairs = make_pair_table();
+
+std::size_t encoded_length(std::size_t size, bool pad) {
+  const std::size_t rest = size % 3;
+  return size / 3 * 4 + (rest == 0 ? 0 : pad ? 4 : rest + 1);
+}
+
+// Each group of 3 bytes is read before its 4 symbols are written, so `out` may start before `in`
+// in the same buffer as long as the symbols never catch up with bytes not yet read: true when the
+// bytes end where the text ends (see encode_padded_in_place).
+void encode_into(const unsigned char* in, std::size_t size, char* out, bool pad) {
+  const std::size_t full = size / 3;
+  const std::size_t rest = size % 3;
+  for (std::size_t g = 0; g < full; ++g, in += 3, out += 4) {
     const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
-    o[0] = kAlphabet[v >> 18];
-    o[1] = kAlphabet[(v >> 12) & 0x3F];
-    o[2] = kAlphabet[(v >> 6) & 0x3F];
-    o[3] = kAlphabet[v & 0x3F];
+    const std::uint16_t high = kPairs[v >> 12];
+    const std::uint16_t low = kPairs[v & 0xFFF];
+    std::memcpy(out, &high, 2);
+    std::memcpy(out + 2, &low, 2);
   }
   if (rest != 0) {
     const std::uint32_t v =
         (std::uint32_t{in[0]} << 16) | (rest == 2 ? std::uint32_t{in[1]} << 8 : 0);
-    o[0] = kAlphabet[v >> 18];
-    o[1] = kAlphabet[(v >> 12) & 0x3F];
+    out[0] = kAlphabet[v >> 18];
+    out[1] = kAlphabet[(v >> 12) & 0x3F];
     if (rest == 2) {
-      o[2] = kAlphabet[(v >> 6) & 0x3F];
+      out[2] = kAlphabet[(v >> 6) & 0x3F];
     } else if (pad) {
-      o[2] = '=';
+      out[2] = '=';
     }
-    if (pad) o[3] = '=';
+    if (pad) out[3] = '=';
   }
+}
+
+std::string encode(std::string_view bytes, bool pad) {
+  std::string out(encoded_length(bytes.size(), pad), '\0');
+  encode_into(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data(), pad);
   return out;
 }
 
@@ -115,6 +137,17 @@ Status fail(std::string& out, std::string text) {
 
 std::string encode_padded(std::string_view bytes) { return encode(bytes, true); }
 std::string encode_unpadded(std::string_view bytes) { return encode(bytes, false); }
+
+std::size_t padded_length(std::size_t size) { return encoded_length(size, true); }
+
+void encode_padded_in_place(std::string& buffer, std::size_t size) {
+  // Group g is written to [4g, 4g + 4) after being read from [start + 3g, start + 3g + 3); the
+  // write stays clear of group g + 1 while 4g + 4 <= start + 3g + 3, that is g + 1 <= start, and
+  // start = 4 * ceil(size / 3) - size is at least ceil(size / 3), the number of groups.
+  const std::size_t start = buffer.size() - size;
+  encode_into(reinterpret_cast<const unsigned char*>(buffer.data() + start), size, buffer.data(),
+              true);
+}
 
 Status decode_padded(std::string_view text, std::string& out) {
   const std::size_t length = text.size();

@@ -41,7 +41,7 @@ TEST(Base64, EncodesTheRfc4648Examples) {
   }
 }
 
-TEST(Base64, EveryLengthRoundTripsInBothForms) {
+TEST(Base64, EveryLengthRoundTripsInBothFormsAndInPlace) {
   std::string bytes;
   for (int n = 0; n < 70; ++n) {
     std::string out;
@@ -49,6 +49,11 @@ TEST(Base64, EveryLengthRoundTripsInBothForms) {
     EXPECT_EQ(out, bytes);
     ASSERT_TRUE(decode_unpadded(encode_unpadded(bytes), out)) << n;
     EXPECT_EQ(out, bytes);
+    // Encoded where the bytes lie, at the end of the text's own buffer.
+    std::string buffer(padded_length(bytes.size()), '?');
+    buffer.replace(buffer.size() - bytes.size(), bytes.size(), bytes);
+    encode_padded_in_place(buffer, bytes.size());
+    EXPECT_EQ(buffer, encode_padded(bytes)) << n;
     bytes.push_back(static_cast<char>(n * 37 + 11));
   }
 }

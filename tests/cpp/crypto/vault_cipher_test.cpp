@@ -58,22 +58,26 @@ TEST(AesGcm, MatchesThePublishedVectorsAndRefusesAnyChangeOrShortTag) {
     ASSERT_TRUE(aes_gcm::seal(k, n, plaintext, reinterpret_cast<std::uint8_t*>(sealed.data())));
     EXPECT_EQ(to_hex(sealed), std::string(v.ciphertext) + v.tag);
 
-    std::string opened;
-    ASSERT_TRUE(aes_gcm::open(k, n, sealed, opened));
-    EXPECT_EQ(opened, plaintext);
+    auto open = [&](std::string bytes) {
+      const bool ok =
+          aes_gcm::open_in_place(k, n, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
+      return std::pair{ok, bytes};
+    };
+    const auto [opened, plain] = open(sealed);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(plain.substr(0, plaintext.size()), plaintext);
 
-    // A changed bit anywhere, or a tag cut short, is refused and nothing is released.
+    // A changed bit anywhere, or a tag cut short, is refused, and nothing of the plaintext that
+    // OpenSSL wrote before checking the tag is left behind.
+    const std::string wiped(sealed.size(), '\0');
     for (std::size_t i = 0; i < sealed.size(); ++i) {
       std::string tampered = sealed;
       tampered[i] = static_cast<char>(tampered[i] ^ 0x01);
-      std::string untouched = "sentinel";
-      EXPECT_FALSE(aes_gcm::open(k, n, tampered, untouched)) << i;
-      EXPECT_EQ(untouched, "sentinel");
+      EXPECT_EQ(open(tampered), std::pair(false, wiped)) << i;
     }
     for (const std::size_t cut : {1, 4, 12, 16}) {
-      std::string untouched = "sentinel";
-      EXPECT_FALSE(aes_gcm::open(k, n, sealed.substr(0, sealed.size() - cut), untouched)) << cut;
-      EXPECT_EQ(untouched, "sentinel");
+      const std::string shorter = sealed.substr(0, sealed.size() - cut);
+      EXPECT_EQ(open(shorter), std::pair(false, std::string(shorter.size(), '\0'))) << cut;
     }
   }
 }
