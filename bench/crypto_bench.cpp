@@ -1,7 +1,10 @@
 // Costs of the crypto commands, each next to the library or tool underneath it.
 //
-//   cmake --build BUILD --target lockwren_bench
+//   cmake -S . -B BUILD -DCMAKE_BUILD_TYPE=Release && cmake --build BUILD --target lockwren_bench
 //   BUILD/bench/lockwren_bench --benchmark_filter='DeriveKey|Argon2Cli|EncryptDecrypt|RawAesGcm'
+//
+// The first two rounds of a large text pay for fresh pages (the allocator keeps them afterwards);
+// add --benchmark_min_time=3 for the steady state of a long-running process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
