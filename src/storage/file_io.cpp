@@ -1,6 +1,7 @@
 #include "storage/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,27 @@ void sync_directory(const std::filesystem::path& dir) {
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
+// The name of every new file that replaces `target` is this stem and six random characters.
+std::string temporary_stem(const std::filesystem::path& target) {
+  return "." + target.filename().native() + ".tmp-";
+}
+
+// Removes the new files of replacements that never reached their rename because the process was
+// killed. A replacement under way holds a lock on its file, which keeps it off the list.
+void remove_abandoned_files(const std::filesystem::path& dir, const std::string& stem) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::filesystem::path& candidate = it->path();
+    const std::string name = candidate.filename().native();
+    if (name.size() != stem.size() + 6 || !name.starts_with(stem)) continue;
+    const Descriptor fd(::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(candidate.c_str());
+  }
+}
+
 }  // namespace
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
@@ -102,9 +124,14 @@ Status replace_file_atomically(const std::filesystem::path& path, std::string_vi
 
   std::filesystem::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
-  std::string temp_name = (dir / ("." + target.filename().native() + ".XXXXXX")).native();
+  const std::string stem = temporary_stem(target);
+  std::string temp_name = (dir / (stem + "XXXXXX")).native();
   Descriptor fd(::mkostemp(temp_name.data(), O_CLOEXEC));
   if (fd.get() < 0) return os_error(errno);
+  // Marks the file as in use until after the rename (the lock belongs to the open file, which the
+  // duplicate keeps open when `fd` is closed), so that no other save takes it for abandoned.
+  const Descriptor in_use(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (in_use.get() >= 0) ::flock(in_use.get(), LOCK_EX | LOCK_NB);
 
   int failure = ::fchmod(fd.get(), 0600) == 0 ? 0 : errno;  // whatever the creation mask says
   if (failure == 0) failure = write_all(fd.get(), data);
@@ -116,6 +143,7 @@ Status replace_file_atomically(const std::filesystem::path& path, std::string_vi
     return os_error(failure);
   }
   sync_directory(dir);
+  remove_abandoned_files(dir, stem);
   return ok_status();
 }
 

@@ -16,7 +16,8 @@ Result<std::string> read_whole_file(const std::filesystem::path& path);
 // Replaces the content of `path` with `data` so that a reader sees either the old or the new
 // content, never a mixture, even if the process or the machine stops half-way: the data goes to
 // a new file (mode 0600) next to it, is flushed to disk and is then renamed over `path`. On
-// failure the old file is left as it was and the new one is removed.
+// failure the old file is left as it was and the new one is removed. After a success, the new
+// files of earlier replacements that were killed before their rename are removed too.
 Status replace_file_atomically(const std::filesystem::path& path, std::string_view data);
 
 }  // namespace lockwren::storage
