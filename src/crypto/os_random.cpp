@@ -3,7 +3,6 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <source_location>
 #include <string>
 #include <system_error>
 
@@ -23,7 +22,7 @@ void fill_os_random(void* out, std::size_t size) {
       throw Panic("the operating system's random source failed: " +
                       std::error_code(error, std::generic_category()).message() + " (os error " +
                       std::to_string(error) + ")",
-                  std::source_location::current());
+                  SourceLocation::current());
     }
     cursor += got;
     size -= static_cast<std::size_t>(got);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 
 #include "crypto/key_derivation.h"
 #include "crypto/password_generator.h"
@@ -137,7 +136,7 @@ CommandAnswer dispatch(std::string_view name, const json& args) {
     report_panic(p.what(), p.where());
     return failure("internal error in command " + std::string(name));
   } catch (const std::exception& e) {
-    report_panic(e.what(), std::source_location::current());
+    report_panic(e.what(), SourceLocation::current());
     return failure("internal error in command " + std::string(name));
   }
 }

@@ -7,23 +7,21 @@
 
 namespace lockwren {
 
-void panic(const std::string& message, const std::source_location& where) {
-  throw Panic(message, where);
+void panic(const std::string& message, const SourceLocation& where) { throw Panic(message, where); }
+
+std::string panic_description(std::string_view message, const SourceLocation& where) {
+  return log::concat("panicked at ", where.file_name(), ":", where.line, ":", where.column, ":\n",
+                     message);
 }
 
-std::string panic_description(std::string_view message, const std::source_location& where) {
-  return log::concat("panicked at ", where.file_name(), ":", where.line(), ":", where.column(),
-                     ":\n", message);
-}
-
-void report_panic(std::string_view message, const std::source_location& where) {
+void report_panic(std::string_view message, const SourceLocation& where) {
   LOCKWREN_LOG_ERROR(log::kTargetRoot, "PANIC: ", panic_description(message, where));
 }
 
 namespace {
 
 [[noreturn]] void on_terminate() {
-  std::source_location where = std::source_location::current();
+  SourceLocation where = SourceLocation::current();
   std::string message = "uncaught internal error";
   if (const std::exception_ptr current = std::current_exception()) {
     try {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace lockwren::utf8 {
 namespace {
@@ -87,7 +88,16 @@ bool is_unprintable(char32_t c) {
 
 std::optional<Utf8Error> validate(std::string_view bytes) {
   std::optional<Utf8Error> error;
-  for (std::size_t i = 0; i < bytes.size();) {
+  const std::size_t size = bytes.size();
+  for (std::size_t i = 0; i < size;) {
+    // Vault documents are mostly ASCII: step over such runs eight bytes at a time.
+    while (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      i += 8;
+    }
+    if (i >= size) break;
     const std::size_t len = check_sequence(bytes, i, error);
     if (error) return error;
     i += len;

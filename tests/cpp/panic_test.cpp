@@ -25,7 +25,7 @@ TEST(Panic, DescriptionNamesThePlaceThenTheMessageOnTheNextLine) {
   } catch (const Panic& p) {
     const std::string text = panic_description(p.what(), p.where());
     EXPECT_EQ(text.rfind("panicked at ", 0), 0u) << text;
-    EXPECT_NE(text.find("panic_test.cpp:" + std::to_string(p.where().line()) + ":"),
+    EXPECT_NE(text.find("panic_test.cpp:" + std::to_string(p.where().line) + ":"),
               std::string::npos);
     EXPECT_TRUE(text.ends_with(":\nvault index out of range")) << text;
   }
@@ -37,10 +37,10 @@ TEST(Panic, ReportIsOneTwoLineErrorRecordOnlyWhileTheLogIsOpen) {
   ASSERT_EQ(pipe(err), 0);
   ASSERT_EQ(pipe(file), 0);
 
-  report_panic("before the log", std::source_location::current());  // discarded: log is off
+  report_panic("before the log", SourceLocation::current());  // discarded: log is off
 
   log::install_for_test({out[1], err[1], file[1], false, 3600 * 9 + 41 * 60 + 7});
-  report_panic("boom", std::source_location::current());
+  report_panic("boom", SourceLocation::current());
   log::uninstall_for_test();
   for (int fd : {out[1], err[1], file[1]}) close(fd);
 
