@@ -42,7 +42,7 @@ async function killWhileWriting(save) {
       new Promise((resolve) => watcher.on('change', (_, name) => name !== 'vault.enc' && resolve())),
       save.done,
     ]);
-    await sleep(Math.random() * 15);
+    await sleep(Math.random() * 5);
     save.child.kill('SIGKILL');
   } finally {
     watcher.close();
