@@ -39,7 +39,9 @@ async function killWhileWriting(save) {
   const watcher = fs.watch(vaultDir(home));
   try {
     await Promise.race([
-      new Promise((resolve) => watcher.on('change', (_, name) => name !== 'vault.enc' && resolve())),
+      new Promise((resolve) =>
+        watcher.on('change', (_, name) => name !== 'vault.enc' && resolve()),
+      ),
       save.done,
     ]);
     await sleep(Math.random() * 5);
@@ -82,7 +84,10 @@ test('a save killed at any moment leaves the old or the new vault whole', async 
     const text = fs.readFileSync(vaultPath(home), 'utf8');
     const holdsOld = text === current.text;
     const holdsNew = text === next.text;
-    assert.ok(holdsOld || holdsNew, `round ${round}: vault.enc is neither the old nor the new text`);
+    assert.ok(
+      holdsOld || holdsNew,
+      `round ${round}: vault.enc is neither the old nor the new text`,
+    );
     const strays = strayFiles(home);
 
     if (signal !== 'SIGKILL') {
@@ -121,7 +126,8 @@ test('a save killed at any moment leaves the old or the new vault whole', async 
 
   t.diagnostic(`${ROUNDS} rounds: ${JSON.stringify(outcomes)}`);
   t.diagnostic(`leftovers removed by the following save: ${leftoversCleared}`);
-  t.diagnostic(`vault.enc decrypted by decrypt_data after ${decryptions} rounds (in the others it kept the bytes last decrypted)`);
+  // In the other rounds vault.enc kept the bytes that decrypted last time.
+  t.diagnostic(`vault.enc decrypted anew after ${decryptions} rounds`);
   const killedMidWrite = outcomes['killed while writing (before the rename)'];
   assert.ok(killedMidWrite > 0, 'no kill landed in the middle of a write: the test proves nothing');
 });

@@ -6,7 +6,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, test } from 'node:test';
 
-import { invoke, makeEnvelope, makeHome, must, strayFiles, vaultDir, vaultPath } from './invoke.mjs';
+import {
+  invoke,
+  makeEnvelope,
+  makeHome,
+  must,
+  strayFiles,
+  vaultDir,
+  vaultPath,
+} from './invoke.mjs';
 
 const homes = [];
 after(() => {
@@ -28,7 +36,13 @@ async function homeWithVault() {
   const [key, salt] = await must(home, 'derive_key', { password: 'pw' });
   const old = await makeEnvelope(home, key, salt, 20_000);
   assert.equal(await must(home, 'save_vault', { data: old.text }), null);
-  return { home, key, salt, oldText: old.text, before: fs.statSync(vaultPath(home), { bigint: true }) };
+  return {
+    home,
+    key,
+    salt,
+    oldText: old.text,
+    before: fs.statSync(vaultPath(home), { bigint: true }),
+  };
 }
 
 function assertUntouched({ home, oldText, before }) {
@@ -46,22 +60,32 @@ test('a save beyond the file size limit fails and keeps the old vault', async (t
   const data = (await makeEnvelope(vault.home, vault.key, vault.salt, 300_000)).text;
   for (const limitKiB of [0, 1, 64, 256]) {
     await t.test(`limit ${limitKiB} KiB`, async () => {
-      const answer = await invoke(vault.home, 'save_vault', { data }, {
-        shell: `ulimit -f ${limitKiB} && trap '' XFSZ`,
-      });
+      const answer = await invoke(
+        vault.home,
+        'save_vault',
+        { data },
+        {
+          shell: `ulimit -f ${limitKiB} && trap '' XFSZ`,
+        },
+      );
       assert.deepEqual(answer, { ok: false, error: 'File too large (os error 27)' });
       assertUntouched(vault);
     });
   }
   // The same save under a limit it fits in goes through.
-  const roomy = await invoke(vault.home, 'save_vault', { data }, { shell: "ulimit -f 4096 && trap '' XFSZ" });
+  const roomy = await invoke(
+    vault.home,
+    'save_vault',
+    { data },
+    { shell: "ulimit -f 4096 && trap '' XFSZ" },
+  );
   assert.deepEqual(roomy, { ok: true, value: null });
   assert.equal(fs.readFileSync(vaultPath(vault.home), 'utf8'), data);
   assert.deepEqual(strayFiles(vault.home), []);
 });
 
 // HOME below an ordinary file: the vault directory cannot be made, so the save has nowhere to go.
-test('a save without a vault directory fails with the system text and creates nothing', async () => {
+test('a save without a vault directory fails and creates nothing', async () => {
   const root = freshHome();
   const blocker = path.join(root, 'not-a-directory');
   fs.writeFileSync(blocker, 'plain file');

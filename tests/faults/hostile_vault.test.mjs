@@ -6,7 +6,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { invoke, makeEnvelope, makeHome, must, strayFiles, vaultDir, vaultPath } from './invoke.mjs';
+import {
+  invoke,
+  makeEnvelope,
+  makeHome,
+  must,
+  strayFiles,
+  vaultDir,
+  vaultPath,
+} from './invoke.mjs';
 
 const MiB = 1024 * 1024;
 const homes = [];
@@ -45,57 +53,62 @@ function flipDecodedBit(at) {
   return withEncryptedData(bytes.toString('base64'));
 }
 
+function replacedAt(offset, character) {
+  const data = encryptedDataOf(valid.text);
+  return withEncryptedData(`${data.slice(0, offset)}${character}${data.slice(offset + 1)}`);
+}
+
 function truncated(keep) {
   const data = encryptedDataOf(valid.text);
   return withEncryptedData(data.slice(0, keep < 0 ? data.length + keep : keep));
 }
 
-// Each case writes vault.enc; `load` is load_vault's answer (true: the file's text) and
-// `decrypt`, when given, the answer of decrypt_data on the file's encryptedData under the key.
+const DOCUMENT = Symbol('the vault document');
+
+// [case, the file's bytes, what decrypt_data answers for the file's encryptedData under the key:
+// DOCUMENT, an error text or a pattern of one; none: not tried]. load_vault answers each file's
+// text as it is, since the store never interprets it.
 const fileCases = [
-  { name: 'not JSON', bytes: () => 'this is not {"salt": a vault', load: true },
-  { name: 'JSON of the wrong shape', bytes: () => '[1,2,{"salt":null}]', load: true },
-  { name: 'half of an envelope', bytes: () => valid.text.slice(0, valid.text.length >> 1), load: true },
-  { name: 'without salt', bytes: () => JSON.stringify({ encryptedData: encryptedDataOf(valid.text) }), load: true, decrypt: { ok: true, value: () => valid.plain } },
-  { name: 'without encryptedData', bytes: () => '{"salt":"c2FsdHNhbHRzYWx0"}', load: true, decrypt: { ok: false, error: /`encryptedData`/ } },
-  { name: 'encryptedData a number', bytes: () => '{"salt":"c2FsdHNhbHRzYWx0","encryptedData":12}', load: true, decrypt: { ok: false, error: /`encryptedData`/ } },
-  { name: 'encryptedData one character short', bytes: () => truncated(-1), load: true, decrypt: { ok: false, error: 'Invalid padding' } },
-  { name: 'encryptedData short by one group', bytes: () => truncated(-4), load: true, decrypt: { ok: false, error: 'aead::Error' } },
-  { name: 'encryptedData of 13 characters', bytes: () => truncated(13), load: true, decrypt: { ok: false, error: 'Invalid input length: 13' } },
-  { name: 'encryptedData of 9 bytes', bytes: () => truncated(12), load: true, decrypt: { ok: false, error: 'Invalid encrypted data' } },
-  { name: 'encryptedData of a nonce alone', bytes: () => truncated(16), load: true, decrypt: { ok: false, error: 'aead::Error' } },
-  { name: 'encryptedData empty', bytes: () => withEncryptedData(''), load: true, decrypt: { ok: false, error: 'Invalid encrypted data' } },
-  { name: 'a bit flipped in the nonce', bytes: () => flipDecodedBit(0), load: true, decrypt: { ok: false, error: 'aead::Error' } },
-  { name: 'a bit flipped in the ciphertext', bytes: () => flipDecodedBit(500), load: true, decrypt: { ok: false, error: 'aead::Error' } },
-  { name: 'a bit flipped in the tag', bytes: () => flipDecodedBit(-1), load: true, decrypt: { ok: false, error: 'aead::Error' } },
-  {
-    name: 'a character of encryptedData replaced by one outside the alphabet',
-    bytes: () => { const d = encryptedDataOf(valid.text); return withEncryptedData(`${d.slice(0, 100)}*${d.slice(101)}`); },
-    load: true,
-    decrypt: { ok: false, error: 'Invalid symbol 42, offset 100.' },
-  },
-  { name: 'not UTF-8', bytes: () => Buffer.from([0x7b, 0x22, 0xc3, 0x28, 0x7d]), load: { ok: false, error: 'stream did not contain valid UTF-8' } },
-  { name: 'empty', bytes: () => '', load: true },
+  ['not JSON', () => 'this is not {"salt": a vault'],
+  ['JSON of the wrong shape', () => '[1,2,{"salt":null}]'],
+  ['half of an envelope', () => valid.text.slice(0, valid.text.length >> 1)],
+  ['empty', () => ''],
+  ['without salt', () => JSON.stringify({ encryptedData: encryptedDataOf(valid.text) }), DOCUMENT],
+  ['without encryptedData', () => '{"salt":"c2FsdHNhbHRzYWx0"}', /`encryptedData`/],
+  ['encryptedData a number', () => '{"salt":"c2FsdA","encryptedData":12}', /`encryptedData`/],
+  ['encryptedData one character short', () => truncated(-1), 'Invalid padding'],
+  ['encryptedData short by one group', () => truncated(-4), 'aead::Error'],
+  ['encryptedData of 13 characters', () => truncated(13), 'Invalid input length: 13'],
+  ['encryptedData of 9 bytes', () => truncated(12), 'Invalid encrypted data'],
+  ['encryptedData of a nonce alone', () => truncated(16), 'aead::Error'],
+  ['encryptedData empty', () => withEncryptedData(''), 'Invalid encrypted data'],
+  ['a bit flipped in the nonce', () => flipDecodedBit(0), 'aead::Error'],
+  ['a bit flipped in the ciphertext', () => flipDecodedBit(500), 'aead::Error'],
+  ['a bit flipped in the tag', () => flipDecodedBit(-1), 'aead::Error'],
+  [
+    'a character outside the alphabet',
+    () => replacedAt(100, '*'),
+    'Invalid symbol 42, offset 100.',
+  ],
 ];
 
 test('damaged vault files', async (t) => {
-  for (const c of fileCases) {
-    await t.test(c.name, async () => {
+  for (const [name, makeBytes, decrypted] of fileCases) {
+    await t.test(name, async () => {
       const home = freshHome();
       const file = vaultPath(home);
-      const bytes = Buffer.from(c.bytes());
+      const bytes = Buffer.from(makeBytes());
       fs.writeFileSync(file, bytes);
       const before = fs.statSync(file, { bigint: true });
 
       const loaded = await invoke(home, 'load_vault');
-      assert.deepEqual(loaded, c.load === true ? { ok: true, value: bytes.toString('utf8') } : c.load);
-      if (c.decrypt) {
-        const args = JSON.parse(loaded.value);
-        const answer = await invoke(home, 'decrypt_data', { encryptedData: args.encryptedData, key });
-        assert.equal(answer.ok, c.decrypt.ok, JSON.stringify(answer));
-        if (c.decrypt.ok) assert.equal(answer.value, c.decrypt.value());
-        else if (c.decrypt.error instanceof RegExp) assert.match(answer.error, c.decrypt.error);
-        else assert.equal(answer.error, c.decrypt.error);
+      assert.deepEqual(loaded, { ok: true, value: bytes.toString('utf8') });
+      if (decrypted !== undefined) {
+        const { encryptedData } = JSON.parse(loaded.value);
+        const answer = await invoke(home, 'decrypt_data', { encryptedData, key });
+        if (decrypted === DOCUMENT) assert.deepEqual(answer, { ok: true, value: valid.plain });
+        else if (decrypted instanceof RegExp) assert.match(String(answer.error), decrypted);
+        else assert.deepEqual(answer, { ok: false, error: decrypted });
       }
       assertUnchanged(home, bytes, before);
     });
@@ -110,7 +123,7 @@ function assertUnchanged(home, bytes, before) {
   assert.deepEqual(strayFiles(home), []);
 }
 
-test('a vault file of 100 MiB is read whole, or refused whole when its last byte is not UTF-8', async () => {
+test('a vault file of 100 MiB is read whole, or refused when its end is not UTF-8', async () => {
   const home = freshHome();
   const file = vaultPath(home);
   // An envelope whose encryptedData is 100 MiB of valid Base64 that was never encrypted.
@@ -126,28 +139,48 @@ test('a vault file of 100 MiB is read whole, or refused whole when its last byte
   assert.equal(loaded.value.length, bytes.length);
   assert.equal(loaded.value, bytes.toString('latin1'));
   const encryptedData = JSON.parse(loaded.value).encryptedData;
-  assert.deepEqual(await invoke(home, 'decrypt_data', { encryptedData, key }), { ok: false, error: 'aead::Error' });
+  assert.deepEqual(await invoke(home, 'decrypt_data', { encryptedData, key }), {
+    ok: false,
+    error: 'aead::Error',
+  });
   assertUnchanged(home, bytes, before);
 
   bytes[bytes.length - 1] = 0xff;
   fs.writeFileSync(file, bytes);
   before = fs.statSync(file, { bigint: true });
-  assert.deepEqual(await invoke(home, 'load_vault'), { ok: false, error: 'stream did not contain valid UTF-8' });
+  assert.deepEqual(await invoke(home, 'load_vault'), {
+    ok: false,
+    error: 'stream did not contain valid UTF-8',
+  });
   assertUnchanged(home, bytes, before);
 });
 
 // vault.enc that is a directory, directly or through a link, exists but can be neither read nor
 // replaced; a link to nothing is no vault at all.
 const notAFileCases = [
-  { name: 'a directory', make: (file) => fs.mkdirSync(file), exists: true, load: 'Is a directory (os error 21)', save: 'Is a directory (os error 21)' },
   {
-    name: 'a symbolic link to a directory',
-    make: (file) => { fs.mkdirSync(`${file}.target`); fs.symlinkSync(`${path.basename(file)}.target`, file); },
+    name: 'a directory',
+    make: (file) => fs.mkdirSync(file),
     exists: true,
     load: 'Is a directory (os error 21)',
     save: 'Is a directory (os error 21)',
   },
-  { name: 'a symbolic link to nothing', make: (file) => fs.symlinkSync('nowhere', file), exists: false, load: 'Vault does not exist' },
+  {
+    name: 'a symbolic link to a directory',
+    make: (file) => {
+      fs.mkdirSync(`${file}.target`);
+      fs.symlinkSync(`${path.basename(file)}.target`, file);
+    },
+    exists: true,
+    load: 'Is a directory (os error 21)',
+    save: 'Is a directory (os error 21)',
+  },
+  {
+    name: 'a symbolic link to nothing',
+    make: (file) => fs.symlinkSync('nowhere', file),
+    exists: false,
+    load: 'Vault does not exist',
+  },
 ];
 
 test('vault.enc that is not a file', async (t) => {
@@ -162,7 +195,10 @@ test('vault.enc that is not a file', async (t) => {
       assert.deepEqual(await invoke(home, 'vault_exists'), { ok: true, value: c.exists });
       assert.deepEqual(await invoke(home, 'load_vault'), { ok: false, error: c.load });
       if (c.save) {
-        assert.deepEqual(await invoke(home, 'save_vault', { data: valid.text }), { ok: false, error: c.save });
+        assert.deepEqual(await invoke(home, 'save_vault', { data: valid.text }), {
+          ok: false,
+          error: c.save,
+        });
       }
 
       const now = fs.lstatSync(file, { bigint: true });
