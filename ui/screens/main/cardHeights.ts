@@ -5,9 +5,9 @@ import type { PasswordEntry, ServerRecord } from '../../store/vault'
 // laid out in the web view.
 const PADDING = 24
 const HEADER = 41
-const FOOTER = 32
+const FOOTER = 30
 const ROW_WITH_BUTTONS = 36
-const NOTES_ROW = 30
+const NOTES_ROW = 28
 const ROW_GAP = 8
 const ACTIONS = 45
 

@@ -1,0 +1,288 @@
+// Steps on the setup, unlock and main screens for the record and group journeys.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { launchApp, waitFor } from './harness.mjs';
+import { Element } from './webdriver.mjs';
+
+export const MASTER = 'Journey-Master-1';
+
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+
+// The first element that matches the selector, is drawn, and (when given) has exactly this text.
+const VISIBLE = `
+  const [css, text] = arguments;
+  for (const el of document.querySelectorAll(css)) {
+    if (el.getClientRects().length === 0) continue;
+    const style = getComputedStyle(el);
+    if (style.visibility === 'hidden' || style.display === 'none') continue;
+    if (text !== null && el.textContent.trim() !== text) continue;
+    return el;
+  }
+  return null;`;
+
+export async function visible(session, css, text = null) {
+  let found;
+  try {
+    found = await waitFor(() => session.execute(VISIBLE, css, text), `a visible ${css}${text === null ? '' : ` "${text}"`}`);
+  } catch (error) {
+    error.message += ` (window: ${await keepScreenshot(session)})`;
+    throw error;
+  }
+  return new Element(session, found[ELEMENT_KEY]);
+}
+
+// Keeps what the window showed when a step failed, for the one who reads the failure.
+async function keepScreenshot(session) {
+  try {
+    const file = path.join(os.tmpdir(), `lockwren-e2e-${Date.now()}.png`);
+    fs.writeFileSync(file, Buffer.from(await session.screenshot(), 'base64'));
+    return file;
+  } catch {
+    return 'no screenshot';
+  }
+}
+
+export async function isVisible(session, css, text = null) {
+  return (await session.execute(VISIBLE, css, text)) !== null;
+}
+
+export async function texts(session, css) {
+  return session.execute(
+    `return [...document.querySelectorAll(arguments[0])].map((el) => el.textContent.trim())`,
+    css,
+  );
+}
+
+export async function waitForTexts(session, css, expected) {
+  await waitFor(
+    async () => JSON.stringify(await texts(session, css)) === JSON.stringify(expected),
+    `${css} to read ${JSON.stringify(expected)} (now ${JSON.stringify(await texts(session, css))})`,
+  );
+}
+
+// Toasts sit over the middle of the top bar for three seconds; journeys take them away at once.
+export async function dismissToasts(session) {
+  await session.execute(`document.querySelectorAll('.el-message').forEach((el) => el.remove())`);
+}
+
+// Waits for a toast with this text, then removes every toast so the next check starts clean.
+export async function toast(session, text) {
+  await waitFor(async () => (await texts(session, '.el-message__content')).includes(text), `the toast "${text}"`);
+  await dismissToasts(session);
+}
+
+export async function hover(session, element) {
+  await session.cmd('POST', '/actions', {
+    actions: [
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [{ type: 'pointerMove', duration: 0, origin: element.ref, x: 0, y: 0 }],
+      },
+    ],
+  });
+}
+
+// Replaces what an input holds, the way typing would: the old text is removed, the new one typed.
+export async function typeInto(session, css, text) {
+  const input = await visible(session, css);
+  await session.execute(
+    `const el = arguments[0]; el.value = ''; el.dispatchEvent(new Event('input', { bubbles: true }));`,
+    input.ref,
+  );
+  if (text !== '') await input.sendKeys(text);
+  return input;
+}
+
+export function clipboard(display) {
+  return execFileSync('xclip', ['-o', '-selection', 'clipboard'], {
+    env: { ...process.env, DISPLAY: display.name },
+  }).toString();
+}
+
+// Through the setup screen: a new vault with the master password, then the main screen.
+export async function createVault(app, password = MASTER) {
+  await app.waitForPath('/');
+  await typeInto(app.session, 'input[placeholder="输入强密码（8位以上）"]', password);
+  await typeInto(app.session, 'input[placeholder="再次输入密码"]', password);
+  await (await visible(app.session, '.setup-button')).click();
+  await app.waitForPath('/vault');
+  await visible(app.session, '.main-container');
+  await dismissToasts(app.session);
+}
+
+export async function unlock(app, password = MASTER) {
+  await app.waitForPath('/unlock');
+  await typeInto(app.session, 'input[placeholder="输入主密码"]', password);
+  await (await visible(app.session, '.unlock-button')).click();
+  await app.waitForPath('/vault');
+  await visible(app.session, '.main-container');
+  await dismissToasts(app.session);
+}
+
+const running = new Set();
+
+// Starts the program; quitAll ends whatever a journey left running, also when it failed.
+export async function launch(display, home) {
+  const app = await launchApp({ display, home });
+  running.add(app);
+  return app;
+}
+
+// A program already ended (by the journey itself) is not ended twice.
+export async function quitAll() {
+  for (const app of running) {
+    if (app.driver.exitCode === null && app.driver.signalCode === null) await app.quit();
+  }
+  running.clear();
+}
+
+// Ends the program and starts it again on the same home, unlocked.
+export async function restart(app, display) {
+  await app.quit();
+  running.delete(app);
+  const next = await launch(display, app.home);
+  await unlock(next);
+  return next;
+}
+
+export async function selectTab(session, tab) {
+  await (await visible(session, tab === 'passwords' ? '.tab-passwords' : '.tab-servers')).click();
+  await visible(session, '.add-button', tab === 'passwords' ? '添加密码' : '添加服务器');
+}
+
+// Opens the action menu of the card with this title (or server name) and picks an item.
+export async function cardCommand(session, name, item) {
+  const trigger = await cardButton(session, name, '.el-dropdown .el-button');
+  const menuId = await trigger.attribute('aria-controls');
+  await hover(session, trigger);
+  const entry = await visible(session, `[id="${menuId}"] .el-dropdown-menu__item`, item);
+  // The menu fades in; a click during the first frames may find it not yet interactable.
+  await waitFor(() => entry.click().then(() => true), `a click on ${item}`);
+}
+
+// A button inside the card with this title or server name.
+export async function cardButton(session, name, css) {
+  const button = await session.execute(
+    `const [name, css] = arguments;
+     for (const card of document.querySelectorAll('.password-card, .server-card')) {
+       if (card.querySelector('.platform-name, .server-name').textContent.trim() === name) return card.querySelector(css);
+     }
+     return null;`,
+    name,
+    css,
+  );
+  assert.ok(button, `${css} on the card ${name}`);
+  return new Element(session, button[ELEMENT_KEY]);
+}
+
+// The texts a card shows: its labels and values, row by row, and its tag and footer.
+export async function card(session, name) {
+  return session.execute(
+    `const [name] = arguments;
+     for (const card of document.querySelectorAll('.password-card, .server-card')) {
+       if (card.querySelector('.platform-name, .server-name').textContent.trim() !== name) continue;
+       const text = (css) => card.querySelector(css)?.textContent.trim() ?? null;
+       return {
+         icon: text('.platform-icon, .server-icon'),
+         tag: text('.card-title .el-tag'),
+         rows: [...card.querySelectorAll('.info-row')].map((row) =>
+           [row.querySelector('.info-label').textContent.trim(), row.querySelector('.info-value').textContent.trim()]),
+         footer: text('.card-footer'),
+       };
+     }
+     return null;`,
+    name,
+  );
+}
+
+export async function cardNames(session) {
+  return texts(session, '.platform-name, .server-name');
+}
+
+export async function confirmBox(session, expectedMessage, button = '确定') {
+  await visible(session, '.el-message-box');
+  assert.equal((await texts(session, '.el-message-box__title'))[0], '警告');
+  assert.equal((await texts(session, '.el-message-box__message'))[0], expectedMessage);
+  await (await visible(session, '.el-message-box__btns .el-button', button)).click();
+  await waitClosed(session, '.el-message-box');
+}
+
+// Picks an option of the open editor's group select.
+export async function chooseGroup(session, editorCss, label) {
+  await (await visible(session, `${editorCss} .el-select__wrapper`)).click();
+  const listId = await (await visible(session, `${editorCss} .el-select input`)).attribute('aria-controls');
+  // The list zooms in; a click during the first frames may find it not yet interactable.
+  await waitFor(
+    async () => (await visible(session, `[id="${listId}"] .el-select-dropdown__item`, label)).click().then(() => true),
+    `a click on ${label}`,
+  );
+}
+
+export async function clearGroup(session, editorCss) {
+  await hover(session, await visible(session, `${editorCss} .el-select__wrapper`));
+  await (await visible(session, `${editorCss} .el-select__clear`)).click();
+}
+
+export async function dialogButton(session, dialogCss, text) {
+  await (await visible(session, `${dialogCss} .el-dialog__footer .el-button`, text)).click();
+}
+
+// Waits until the dialog and its overlay have faded out, so clicks reach the screen again.
+export async function waitClosed(session, dialogCss) {
+  await waitFor(
+    async () => !(await isVisible(session, dialogCss)) && !(await isVisible(session, '.el-overlay')),
+    `${dialogCss} to close`,
+  );
+}
+
+// Replaces the open vault's document with this one through the program's own commands,
+// under the same master password and salt; the next unlock shows it.
+export async function writeDocument(app, document, password = MASTER) {
+  const call = async (name, args) => {
+    const answer = await app.invoke(name, args);
+    assert.ok(answer.ok, `${name}: ${answer.error}`);
+    return answer.value;
+  };
+  const { salt } = JSON.parse(await call('load_vault'));
+  const [key] = await call('derive_key', { password, salt });
+  const encryptedData = await call('encrypt_data', { data: JSON.stringify(document), key });
+  await call('save_vault', { data: JSON.stringify({ salt, encryptedData }) });
+}
+
+export function entryRecord(id, title, username, extra = {}) {
+  return { title, username, password: `${id}-pw`, notes: '', id, createdAt: 1741305600000, updatedAt: 1741305600000, ...extra };
+}
+
+export function serverRecord(id, name, extra = {}) {
+  return {
+    name,
+    ip: '10.0.0.1',
+    domain: '',
+    username: 'root',
+    password: `${id}-pw`,
+    notes: '',
+    id,
+    createdAt: 1741305600000,
+    updatedAt: 1741305600000,
+    ...extra,
+  };
+}
+
+// Starts the deletion of the group listed under this name in the sidebar.
+export async function deleteGroupRow(session, name) {
+  const button = await session.execute(
+    `for (const row of document.querySelectorAll('.group-item')) {
+       if (row.querySelector('.group-name').textContent.trim() === arguments[0]) return row.querySelector('.delete-group');
+     }
+     return null;`,
+    name,
+  );
+  assert.ok(button, `a group row ${name}`);
+  await new Element(session, button[ELEMENT_KEY]).click();
+}
