@@ -2,20 +2,10 @@
 // and the memory (PSS) of the program and its WebKit processes once the page has loaded.
 //   node bench/startup.mjs [runs]
 import fs from 'node:fs';
-import { execFileSync } from 'node:child_process';
 
 import { launchApp, makeHome, sleep, startDisplay, waitFor } from '../tests/e2e/harness.mjs';
 
 const runs = Number(process.argv[2] || 5);
-const ticks = Number(execFileSync('getconf', ['CLK_TCK']).toString());
-const bootTime = Number(/btime (\d+)/.exec(fs.readFileSync('/proc/stat', 'utf8'))[1]);
-
-function startEpochMs(pid) {
-  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return (bootTime + Number(fields[19]) / ticks) * 1000;
-}
-
 function descendants(pid) {
   const children = [];
   for (const entry of fs.readdirSync('/proc')) {
@@ -46,13 +36,12 @@ try {
     const home = makeHome();
     const app = await launchApp({ display, home });
     await waitFor(() => app.session.execute('return !!document.querySelector("#app > *")'), 'the first screen');
-    const pid = Number(
-      execFileSync('pgrep', ['-n', '-f', 'build/lockwren-e2e$']).toString().trim().split('\n')[0],
-    );
+    const pid = Number(fs.readFileSync(`${app.runDir}/pid`, 'utf8'));
+    // Module scripts run before DOMContentLoaded: its start is when the first script has run.
     const firstScript = await app.session.execute(`
-      const script = performance.getEntriesByType('resource').find((e) => e.name.endsWith('.js'));
-      return performance.timeOrigin + (script ? script.responseEnd : performance.now());`);
-    startTimes.push(firstScript - startEpochMs(pid));
+      const nav = performance.getEntriesByType('navigation')[0];
+      return performance.timeOrigin + nav.domContentLoadedEventStart;`);
+    startTimes.push(firstScript - Number(fs.readFileSync(`${app.runDir}/started`, 'utf8')));
     await sleep(1000);
     const pids = [pid, ...descendants(pid)];
     memories.push(pids.reduce((sum, p) => sum + pssKiB(p), 0));

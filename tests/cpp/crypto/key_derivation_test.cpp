@@ -12,7 +12,7 @@ namespace lockwren::crypto {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::LogCapture;
+using testing::MemoryLogCapture;
 
 // Expected keys computed with the reference command-line tool, e.g.
 //   printf 'hunter2' | argon2 saltsalt -id -t 2 -k 19456 -p 1 -l 32 -r
@@ -39,7 +39,7 @@ TEST(DeriveKey, MatchesTheReferenceArgon2idForSaltsOf8To48Bytes) {
        "MDEyMzQ1Njc4OWFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6QUJDREVGR0hJSktM",
        "9Ho+0gYpDOpW04GQ8CPzrIz/OxJByuy0cgRdH+4d+kc="},
   };
-  LogCapture log;
+  MemoryLogCapture log;
   for (const auto& c : cases) {
     const auto result = derive_key(c.password, std::string(c.salt));
     ASSERT_TRUE(result) << result.error();
@@ -104,7 +104,7 @@ TEST(DeriveKey, RefusesMalformedSaltsWithTheirOwnTextAndLogLine) {
       {"AAAA", "salt invalid: value to short", hash},
       {"c2FsdHNhbA", "salt invalid: value to short", hash},  // 10 characters, 7 bytes
   };
-  LogCapture log;
+  MemoryLogCapture log;
   for (const auto& c : cases) {
     const auto result = derive_key("password", c.salt);
     ASSERT_FALSE(result) << c.salt;
@@ -119,7 +119,7 @@ TEST(DeriveKey, RefusesAPasswordOf4GiB) {
   constexpr std::size_t kSize = std::size_t{1} << 32;
   void* pages = mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(pages, MAP_FAILED);
-  LogCapture log;
+  MemoryLogCapture log;
   const auto result = derive_key(std::string_view(static_cast<const char*>(pages), kSize),
                                  std::string("c2FsdHNhbHQ"));
   munmap(pages, kSize);

@@ -11,17 +11,17 @@
 
 namespace lockwren::testing {
 
-class LogCapture {
+class MemoryLogCapture {
  public:
-  LogCapture() : fd_(memfd_create("lockwren-test-log", MFD_CLOEXEC)) {
+  MemoryLogCapture() : fd_(memfd_create("lockwren-test-log", MFD_CLOEXEC)) {
     log::TestSinks sinks;
     sinks.file_fd = fd_;
     sinks.fixed_time = 0;
     log::install_for_test(sinks);
   }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  ~LogCapture() {
+  MemoryLogCapture(const MemoryLogCapture&) = delete;
+  MemoryLogCapture& operator=(const MemoryLogCapture&) = delete;
+  ~MemoryLogCapture() {
     log::uninstall_for_test();
     ::close(fd_);
   }

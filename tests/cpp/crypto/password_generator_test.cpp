@@ -18,7 +18,7 @@ namespace lockwren::crypto {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::LogCapture;
+using testing::MemoryLogCapture;
 
 struct PoolCase {
   bool upper, numbers, symbols;
@@ -54,7 +54,7 @@ TEST(GeneratePassword, DrawsFromExactlyThePoolOfTheOptions) {
 }
 
 TEST(GeneratePassword, LogsTheLengthAndAcceptsZero) {
-  LogCapture log;
+  MemoryLogCapture log;
   const auto empty = generate_password(0, true, true, true);
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty.value(), "");
@@ -67,7 +67,7 @@ TEST(GeneratePassword, LogsTheLengthAndAcceptsZero) {
 
 TEST(GeneratePassword, RefusesLengthsAboveOneMebibyte) {
   EXPECT_EQ(generate_password(1048576, false, false, false).value().size(), 1048576u);
-  LogCapture log;
+  MemoryLogCapture log;
   for (const std::uint64_t length : {std::uint64_t{1048577}, UINT64_MAX}) {
     const auto result = generate_password(length, true, true, true);
     ASSERT_FALSE(result);

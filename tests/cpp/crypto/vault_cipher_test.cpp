@@ -17,7 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::from_hex;
 using testing::hex_bytes;
-using testing::LogCapture;
+using testing::MemoryLogCapture;
 using testing::to_hex;
 
 // Any 32 bytes will do as a master key: the cipher does not care where they came from.
@@ -99,7 +99,7 @@ TEST(VaultCipher, RoundTripsAndLogs) {
   std::string large;
   for (int i = 0; large.size() < (5u << 20); ++i)
     large += "line " + std::to_string(i) + " \xE4\xB8\xAD\n";
-  LogCapture log;
+  MemoryLogCapture log;
   for (const std::string& text : {std::string(), chinese, large}) {
     const auto sealed = encrypt_data(text, kKey);
     ASSERT_TRUE(sealed) << sealed.error();
@@ -124,7 +124,7 @@ TEST(VaultCipher, AnyChangedByteOrAnotherKeyFailsAuthentication) {
       encrypt_data("{\"entries\":[{\"password\":\"x\"}]}", kKey).value();
   std::string sealed;
   ASSERT_TRUE(base64::decode_padded(sealed_text, sealed));
-  LogCapture log;
+  MemoryLogCapture log;
   for (std::size_t i = 0; i < sealed.size(); ++i) {
     std::string tampered = sealed;
     tampered[i] = static_cast<char>(tampered[i] ^ 0x80);
@@ -139,7 +139,7 @@ TEST(VaultCipher, AnyChangedByteOrAnotherKeyFailsAuthentication) {
 }
 
 TEST(VaultCipher, DataTooShortForANonceOrATag) {
-  LogCapture log;
+  MemoryLogCapture log;
   for (std::size_t size = 0; size <= 28; ++size) {
     const auto result = decrypt_data(base64::encode_padded(std::string(size, '\x07')), kKey);
     ASSERT_FALSE(result) << size;
@@ -178,7 +178,7 @@ TEST(VaultCipher, KeyErrorsAreTheSameForBothCommands) {
       {"ISO7kkvFzh19GM8qB7patN3C3Y9HHsjlVTfEZ9T600YAA", "Invalid input length: 45", decode},
   };
   const std::string some_data = encrypt_data("x", kKey).value();
-  LogCapture log;
+  MemoryLogCapture log;
   for (const auto& c : cases) {
     const auto encrypted = encrypt_data("x", c.key);
     ASSERT_FALSE(encrypted) << c.key;
@@ -202,7 +202,7 @@ TEST(VaultCipher, MalformedEncryptedDataIsNamedAsSuch) {
       {"AAAAA", "Invalid input length: 5"},
       {"AAAAAAAAAAAAAAAAAAAAAAB=", "Invalid last symbol 66, offset 22."},
   };
-  LogCapture log;
+  MemoryLogCapture log;
   for (const auto& [data, error] : cases) {
     const auto result = decrypt_data(data, kKey);
     ASSERT_FALSE(result) << data;
@@ -221,7 +221,7 @@ TEST(VaultCipher, AuthenticPlaintextThatIsNotUtf8IsRefused) {
   std::string raw_key;
   ASSERT_TRUE(base64::decode_padded(kKey, raw_key));
   const auto* key = reinterpret_cast<const std::uint8_t*>(raw_key.data());
-  LogCapture log;
+  MemoryLogCapture log;
   for (const auto& [plaintext, error] : cases) {
     // nonce || ciphertext || tag, sealed directly so that the plaintext can be any bytes.
     std::string sealed(12 + plaintext.size() + 16, '\x42');
