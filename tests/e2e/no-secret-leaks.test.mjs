@@ -163,19 +163,26 @@ test('no password, key, salt or note is left in the clear anywhere', async (t) =
     db.name,
     '.copy-all',
     '服务器信息已全部复制到剪贴板',
-    `【${db.name}】\nIP: ${db.ip}\n域名: ${db.domain}\n账户: ${db.username}\n密码: ${db.password}\n\n备注: ${db.notes}`,
+    `【${db.name}】\nIP: ${db.ip}\n域名: ${db.domain}\n账户: ${db.username}\n` +
+      `密码: ${db.password}\n\n备注: ${db.notes}`,
   );
   await selectTab(app.session, 'passwords');
   const [github] = ENTRIES;
   await (await cardButton(app.session, github.title, '.reveal-password')).click();
-  await waitFor(async () => (await card(app.session, github.title)).rows[1][1] === github.password, 'the password in clear');
+  await waitFor(
+    async () => (await card(app.session, github.title)).rows[1][1] === github.password,
+    'the password in clear',
+  );
   await copy(app.session, github.title, '.copy-password', '密码已复制到剪贴板', github.password);
 
   await (await visible(app.session, '.lock-button')).click();
   await app.waitForPath('/unlock');
   await typeInto(app.session, 'input[placeholder="输入主密码"]', WRONG_PASSWORD);
   await (await visible(app.session, '.unlock-button')).click();
-  await waitFor(async () => (await texts(app.session, '.error-alert')).join() === '密码错误，请重试', 'the alert');
+  await waitFor(
+    async () => (await texts(app.session, '.error-alert')).join() === '密码错误，请重试',
+    'the alert',
+  );
   await unlock(app, MASTER_PASSWORD);
   assert.deepEqual(await cardNames(app.session), ENTRIES.map((e) => e.title));
 
@@ -249,8 +256,9 @@ test('no password, key, salt or note is left in the clear anywhere', async (t) =
 
   assert.deepEqual(findings(places, secrets), []);
   const forms = secrets.reduce((n, s) => n + s.forms.length, 0);
+  const webFiles = files.filter((f) => f.startsWith(webData)).length;
   t.diagnostic(
-    `${places.length} places (${files.length} files below HOME, ${files.filter((f) => f.startsWith(webData)).length} of them web view data, ` +
+    `${places.length} places (${files.length} files below HOME, ${webFiles} of them web view data, ` +
       `${runs.length * 2} output streams) × ${secrets.length} secrets in ${forms} byte forms`,
   );
 });
