@@ -1,10 +1,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import { computed } from 'vue'
 import { FakeNative } from '../testing/fakeNative'
 import { fail, ok } from '../testing/relayDouble'
 import { PASSWORD, SALT, gate, useVaultHarness } from '../testing/vaultHarness'
 
 const KEY = FakeNative.keyFor(PASSWORD, SALT)
 const UUID = '7c9e6679-7425-40de-944b-e07fc1f90ae7'
+const NEW_SERVER = { name: 'x', ip: '10.0.0.2', domain: '', username: 'admin', password: 'pw', notes: '' }
+
+type Store = ReturnType<typeof useVaultHarness>['store']
 
 const STORED_ENTRY =
   '{"title":"GitHub","username":"me","password":"pw","group":"工作","notes":"","id":"e1","createdAt":1,"updatedAt":2,"url":"https://github.com","pinned":true}'
@@ -173,6 +177,22 @@ describe('record operations', () => {
     await Promise.all([firstSave, secondSave])
     expect(encryptedTexts).toEqual([documentWith({ entries: '' }), documentWith({ entries: '', servers: '' })])
     expect(h.relay.callsOf('save_vault')).toHaveLength(2)
+  })
+
+  // The record lists are shallow; whatever is computed from them must still see every change.
+  it.each([
+    ['addEntry', (s: Store) => s.addEntry({ title: 'new', username: 'u', password: 'p', notes: '' }), ['GitHub', 'new', 'web']],
+    ['updateEntry', (s: Store) => s.updateEntry('e1', { title: 'GitLab' }), ['GitLab', 'web']],
+    ['deleteEntry', (s: Store) => s.deleteEntry('e1'), ['web']],
+    ['addServer', (s: Store) => s.addServer({ ...NEW_SERVER, name: 'db' }), ['GitHub', 'web', 'db']],
+    ['updateServer', (s: Store) => s.updateServer('s1', { name: 'www' }), ['GitHub', 'www']],
+    ['deleteServer', (s: Store) => s.deleteServer('s1'), ['GitHub']],
+  ] as const)('what is computed from the lists follows %s', async (_, change, expected) => {
+    await h.open(DOCUMENT)
+    const names = computed(() => [...h.store.entries.map((e) => e.title), ...h.store.servers.map((s) => s.name)])
+    expect(names.value).toEqual(['GitHub', 'web'])
+    await change(h.store)
+    expect(names.value).toEqual(expected)
   })
 
   it('generatePassword passes the options unchanged and returns the result', async () => {

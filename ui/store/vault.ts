@@ -1,5 +1,5 @@
 import { defineStore } from 'pinia'
-import { computed, ref } from 'vue'
+import { computed, ref, shallowRef, triggerRef } from 'vue'
 import { invoke } from '../bridge'
 import {
   editedRecord,
@@ -49,8 +49,13 @@ export const useVaultStore = defineStore('vault', () => {
   const masterKey = ref('')
   // Kept for writing the envelope again; never offered to the screens.
   let salt = ''
-  const entries = ref<PasswordEntry[]>([])
-  const servers = ref<ServerRecord[]>([])
+  // The record lists are shallow: a vault may hold tens of thousands of
+  // records, and deep reactivity would wrap each one in a proxy and track
+  // every member that a search or a save reads. Records are never changed in
+  // place (an edit puts a new record in the list), so the screens only need
+  // to see the lists change; in-place changes of a list trigger it by hand.
+  const entries = shallowRef<PasswordEntry[]>([])
+  const servers = shallowRef<ServerRecord[]>([])
   const passwordGroups = ref<string[]>([])
   const serverGroups = ref<string[]>([])
   const vaultExists = ref(false)
@@ -169,6 +174,7 @@ export const useVaultStore = defineStore('vault', () => {
   async function addEntry(members: NewPasswordEntry): Promise<PasswordEntry> {
     const entry: PasswordEntry = newRecord(members)
     entries.value.push(entry)
+    triggerRef(entries)
     await saveEntries()
     return entry
   }
@@ -177,6 +183,7 @@ export const useVaultStore = defineStore('vault', () => {
     const index = entries.value.findIndex((entry) => entry.id === id)
     if (index < 0) throw new Error('Entry not found')
     entries.value[index] = editedRecord(entries.value[index]!, changes)
+    triggerRef(entries)
     await saveEntries()
   }
 
@@ -194,6 +201,7 @@ export const useVaultStore = defineStore('vault', () => {
   async function addServer(members: NewServerRecord): Promise<ServerRecord> {
     const server: ServerRecord = newRecord(members)
     servers.value.push(server)
+    triggerRef(servers)
     addMissingServerGroup(server.group)
     await saveEntries()
     return server
@@ -203,6 +211,7 @@ export const useVaultStore = defineStore('vault', () => {
     const index = servers.value.findIndex((server) => server.id === id)
     if (index < 0) throw new Error('Server not found')
     servers.value[index] = editedRecord(servers.value[index]!, changes)
+    triggerRef(servers)
     addMissingServerGroup(changes.group)
     await saveEntries()
   }
