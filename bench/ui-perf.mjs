@@ -1,0 +1,389 @@
+// Measures the interface in the real program (WebKitGTK under Xvfb, driven through WebDriver) on
+// vaults of 1,000 and 10,000 password entries plus as many server records:
+//   - unlock: from the click on 解锁 to the first password card drawn on /vault, on a fresh start
+//     and again after a lock; derive_key alone through the page's bridge with the same salt;
+//   - keystroke: one character typed into the search to the list updated and painted;
+//   - add: from the editor's 确定 to the toast 密码已添加, the save of the whole vault included.
+// Times are taken inside the page (performance.now()), so WebDriver round trips do not count.
+// "Painted" is the end of the frame that draws the change: a MutationObserver sees the change,
+// then a task queued from the next animation frame runs once that frame is laid out and drawn.
+//
+//   node bench/ui-perf.mjs [runs]          (LOCKWREN_UI_PERF_SIZES=1000,10000 by default)
+import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { INVOKE, launchApp, makeHome, sleep, startDisplay, vaultPath, waitFor } from '../tests/e2e/harness.mjs';
+import { dismissToasts, typeInto, visible, waitClosed } from '../tests/e2e/main-screen.mjs';
+
+const runs = Math.max(10, Number(process.argv[2] || 11));
+const sizes = (process.env.LOCKWREN_UI_PERF_SIZES || '1000,10000').split(',').map(Number);
+const PASSWORD = 'Bench-Master-1';
+
+// --- The vault -----------------------------------------------------------------------------------
+
+const PLATFORMS = [
+  'GitHub', 'Gmail', 'Twitter', '微信', '淘宝', 'Amazon', 'Netflix', 'Slack', 'Dropbox', '支付宝',
+  'Apple ID', 'Steam', 'LinkedIn', 'Reddit', 'Notion', 'Figma', '京东', '微博', '知乎', 'Bilibili',
+  'Outlook', 'Zoom', 'Jira', 'GitLab', 'Docker Hub', 'npm', 'PayPal', 'Spotify', '网易邮箱', 'QQ',
+];
+const PASSWORD_GROUPS = [
+  '工作', '个人', '金融', '社交', '购物', '游戏', '开发', '学习', '家庭', '旅行', '娱乐', '邮箱',
+  'Archive', 'Banking', 'Cloud', 'Clients', 'Design', 'Domains', 'Family', 'Forums', 'Health', 'Hosting',
+  'Infra', 'Legal', 'Media', 'News', 'Open Source', 'Personal', 'Projects', 'Research', 'School',
+  'Shopping', 'Social', 'Streaming', 'Travel', 'Utilities',
+];
+const SERVER_GROUPS = [
+  '生产', '测试', '预发布', '开发', '数据库', '缓存', '监控', '日志', '备份', '跳板机', 'Alpha', 'Beta',
+  'CI', 'DMZ', 'Edge', 'Frankfurt', 'Gateway', 'Legacy', 'Mail', 'Office', 'Queue', 'Singapore',
+  'Staging', 'Tokyo',
+];
+const SERVER_ROLES = ['web', 'db', 'cache', 'api', 'worker', 'gateway', 'mail', 'ci'];
+const DAY = 86_400_000;
+const NOW = Date.UTC(2025, 2, 7);
+
+const secret = () => crypto.randomBytes(12).toString('base64url');
+
+function notesFor(i) {
+  if (i % 10 === 0) return `备注 ${i}\n二步验证已开启，恢复码在保险箱里`;
+  if (i % 3 === 0) return `note ${i}: rotate every 90 days`;
+  return '';
+}
+
+// Members in the order the editors write them; a record without a group has no `group`.
+function entry(i) {
+  const platform = PLATFORMS[i % PLATFORMS.length];
+  const createdAt = NOW - (i % 1500) * DAY - (i % 997) * 60_000;
+  const record = { title: `${platform} ${i}`, username: `user${i}@example.com`, password: secret() };
+  if (i % 4 !== 0) record.group = PASSWORD_GROUPS[i % PASSWORD_GROUPS.length];
+  return { ...record, notes: notesFor(i), id: crypto.randomUUID(), createdAt, updatedAt: createdAt + (i % 5) * DAY };
+}
+
+function server(i) {
+  const role = SERVER_ROLES[i % SERVER_ROLES.length];
+  const createdAt = NOW - (i % 1200) * DAY;
+  const record = {
+    name: `${role}-${i}`,
+    ip: `10.${(i >> 16) & 255}.${(i >> 8) & 255}.${i & 255}`,
+    domain: i % 5 < 3 ? `${role}-${i}.example.com` : '',
+    username: ['root', 'admin', 'deploy'][i % 3],
+    password: secret(),
+  };
+  if (i % 4 !== 1) record.group = SERVER_GROUPS[i % SERVER_GROUPS.length];
+  return { ...record, notes: notesFor(i + 1), id: crypto.randomUUID(), createdAt, updatedAt: createdAt };
+}
+
+function invokeTool(home, name, args) {
+  const output = execFileSync(INVOKE, [name, '-'], {
+    input: JSON.stringify(args),
+    env: { ...process.env, HOME: home },
+    maxBuffer: 1 << 30,
+  });
+  return JSON.parse(output.toString());
+}
+
+// Writes the vault file the way the interface does: the document encrypted under a key derived
+// once, in an envelope with the salt. Returns the document.
+function writeVault(home, size) {
+  const [key, salt] = invokeTool(home, 'derive_key', { password: PASSWORD, salt: null });
+  const document = {
+    entries: Array.from({ length: size }, (_, i) => entry(i)),
+    servers: Array.from({ length: size }, (_, i) => server(i)),
+    passwordGroups: [...PASSWORD_GROUPS].sort(),
+    serverGroups: [...SERVER_GROUPS].sort(),
+  };
+  const documentText = JSON.stringify(document);
+  const encryptedData = invokeTool(home, 'encrypt_data', { data: documentText, key });
+  fs.mkdirSync(path.dirname(vaultPath(home)), { recursive: true });
+  fs.writeFileSync(vaultPath(home), JSON.stringify({ salt, encryptedData }));
+  return { document, documentBytes: Buffer.byteLength(documentText), key, salt };
+}
+
+// --- In the page ---------------------------------------------------------------------------------
+
+// Runs the body as an async function in the page; resolves with what it returns.
+async function inPage(session, body, ...args) {
+  const result = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const args = [...arguments].slice(0, -1);
+     (async (...args) => { ${PAGE_HELPERS}\n${body} })(...args).then(done, (e) => done({ failed: String(e) }));`,
+    ...args,
+  );
+  if (result && result.failed) throw new Error(`in the page: ${result.failed}`);
+  return result;
+}
+
+const PAGE_HELPERS = `
+  // Resolves with the time at which check() first holds, looking after every change below root.
+  const whenDom = (check, root = document.body, limitMs = 20000) => new Promise((resolve, reject) => {
+    if (check()) return resolve(performance.now());
+    const timer = setTimeout(() => { observer.disconnect(); reject(new Error('the page did not change as expected')); }, limitMs);
+    const observer = new MutationObserver(() => {
+      if (!check()) return;
+      const at = performance.now();
+      observer.disconnect();
+      clearTimeout(timer);
+      resolve(at);
+    });
+    observer.observe(root, { childList: true, subtree: true, attributes: true, characterData: true });
+  });
+  // The end of the frame that draws what is in the document now.
+  const painted = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(0);
+  }));
+  // The commands sent and answered meanwhile (they run one after another), with their times.
+  const watchCommands = () => {
+    const sent = [];
+    const answered = [];
+    const onSend = (e) => sent.push([/"name":"(\\w+)"/.exec(String(e.detail).slice(0, 80))?.[1], performance.now()]);
+    const onAnswer = () => answered.push(performance.now());
+    window.addEventListener('lockwren-invoke', onSend, true);
+    window.addEventListener('lockwren-reply', onAnswer, true);
+    return () => {
+      window.removeEventListener('lockwren-invoke', onSend, true);
+      window.removeEventListener('lockwren-reply', onAnswer, true);
+      return sent.map(([name, at], i) => ({ name, ms: (answered[i] ?? NaN) - at }));
+    };
+  };
+`;
+
+const DERIVE = `
+  const [password, salt, count] = args;
+  const times = [];
+  for (let run = 0; run < count; run++) {
+    const id = 2e9 + run;
+    const answered = new Promise((resolve) => {
+      const onReply = (e) => {
+        if (JSON.parse(e.detail).id !== id) return;
+        document.removeEventListener('lockwren-reply', onReply);
+        resolve(performance.now());
+      };
+      document.addEventListener('lockwren-reply', onReply);
+    });
+    const start = performance.now();
+    document.dispatchEvent(new CustomEvent('lockwren-invoke',
+      { detail: JSON.stringify({ id, name: 'derive_key', args: { password, salt } }) }));
+    times.push((await answered) - start);
+  }
+  return times;`;
+
+const UNLOCK = `
+  const commands = watchCommands();
+  const start = performance.now();
+  document.querySelector('.unlock-button').click();
+  const drawn = await whenDom(() => location.pathname === '/vault' && document.querySelector('.password-card') !== null);
+  const end = await painted();
+  return { ms: end - start, drawnMs: drawn - start, commands: commands() };`;
+
+// Armed before the key is sent: times from the keydown to the list changed and painted.
+const KEYSTROKE = `
+  const list = document.querySelector('.content-list');
+  window.__lockwrenKeystroke = new Promise((resolve) => {
+    document.addEventListener('keydown', () => {
+      const start = performance.now();
+      const observer = new MutationObserver(async () => {
+        observer.disconnect();
+        const drawn = performance.now();
+        const end = await painted();
+        const first = list.querySelector('.platform-name');
+        resolve({ ms: end - start, drawnMs: drawn - start, first: first ? first.textContent.trim() : null });
+      });
+      observer.observe(list, { childList: true, subtree: true, attributes: true, characterData: true });
+    }, { once: true, capture: true });
+  });
+  return true;`;
+
+const ADD = `
+  const confirm = [...document.querySelectorAll('.password-editor .el-dialog__footer .el-button')]
+    .find((button) => button.textContent.trim() === '确定');
+  const commands = watchCommands();
+  const toastShown = () => [...document.querySelectorAll('.el-message__content')].some((el) => el.textContent.trim() === '密码已添加');
+  const start = performance.now();
+  confirm.click();
+  const shown = await whenDom(toastShown);
+  const end = await painted();
+  return { ms: end - start, shownMs: shown - start, commands: commands() };`;
+
+// --- Steps ---------------------------------------------------------------------------------------
+
+async function unlockOnce(app) {
+  await app.waitForPath('/unlock');
+  await typeInto(app.session, 'input[placeholder="输入主密码"]', PASSWORD);
+  const result = await inPage(app.session, UNLOCK);
+  await app.waitForPath('/vault');
+  await dismissToasts(app.session);
+  return result;
+}
+
+async function lock(app) {
+  await (await visible(app.session, '.lock-button')).click();
+  await app.waitForPath('/unlock');
+}
+
+// The first entry in stored order that a search for this text shows (title or user name).
+function firstMatch(document, text) {
+  const query = text.toLowerCase();
+  const found = document.entries.find((e) => e.title.toLowerCase().includes(query) || e.username.toLowerCase().includes(query));
+  return found ? found.title : null;
+}
+
+async function keystrokes(app, document) {
+  const { session } = app;
+  const input = await visible(session, '.search-input input');
+  // Letters outside "user@example.com" and single digits: each narrows the list, none keeps all of it.
+  const characters = ['g', '7', 'b', 'h', '3', 't', 'k', '9', 'w', 'n', 'd', '5', 'f', 'i', 'y'];
+  const results = [];
+  for (let run = 0; run < runs; run++) {
+    const character = characters[run % characters.length];
+    await typeInto(session, '.search-input input', '');
+    await waitFor(() => session.execute(`return document.querySelector('.content-list .platform-name')?.textContent.trim()`)
+      .then((first) => first === document.entries[0].title), 'the whole list again');
+    await sleep(200);
+    await inPage(session, KEYSTROKE);
+    await input.sendKeys(character);
+    const result = await inPage(session, 'return await window.__lockwrenKeystroke;');
+    const expected = firstMatch(document, character);
+    if (result.first !== expected) throw new Error(`search "${character}" showed ${result.first} first, not ${expected}`);
+    results.push(result);
+  }
+  await typeInto(session, '.search-input input', '');
+  return results;
+}
+
+async function adds(app) {
+  const { session } = app;
+  const results = [];
+  for (let run = 0; run < runs; run++) {
+    await (await visible(session, '.add-button', '添加密码')).click();
+    await visible(session, '.password-editor .el-dialog__title', '添加密码');
+    await typeInto(session, '.password-editor input[placeholder="如: GitHub, Gmail"]', `Bench add ${run}`);
+    await typeInto(session, '.password-editor input[placeholder="邮箱或用户名"]', `bench${run}@example.com`);
+    await typeInto(session, '.password-editor input[type="password"]', secret());
+    await sleep(200);
+    results.push(await inPage(session, ADD));
+    await waitClosed(session, '.password-editor');
+    await dismissToasts(session);
+  }
+  return results;
+}
+
+// The vault file after the adds: every entry is there, the added ones at the end.
+function checkSaved(home, key, size) {
+  const envelope = JSON.parse(fs.readFileSync(vaultPath(home), 'utf8'));
+  const document = JSON.parse(invokeTool(home, 'decrypt_data', { encryptedData: envelope.encryptedData, key }));
+  const titles = document.entries.slice(size).map((e) => e.title);
+  const expected = Array.from({ length: runs }, (_, run) => `Bench add ${run}`);
+  if (document.entries.length !== size + runs || document.servers.length !== size || JSON.stringify(titles) !== JSON.stringify(expected)) {
+    throw new Error(`the saved vault holds ${document.entries.length} entries and ${document.servers.length} servers`);
+  }
+}
+
+async function measure(display, size) {
+  const home = makeHome('lockwren-bench-');
+  const started = performance.now();
+  const { document, documentBytes, key, salt } = writeVault(home, size);
+  const vaultBytes = fs.statSync(vaultPath(home)).size;
+  console.log(`   ${size} + ${size}: document ${(documentBytes / 2 ** 20).toFixed(1)} MiB, vault file ${(vaultBytes / 2 ** 20).toFixed(1)} MiB, made in ${((performance.now() - started) / 1000).toFixed(1)} s`);
+
+  // Unlock on a fresh start: a new program for each run.
+  const fresh = [];
+  for (let run = 0; run < runs; run++) {
+    const app = await launchApp({ display, home });
+    try {
+      fresh.push(await unlockOnce(app));
+    } finally {
+      await app.quit();
+    }
+  }
+
+  const app = await launchApp({ display, home });
+  try {
+    await app.waitForPath('/unlock');
+    await sleep(500);
+    const derive = await inPage(app.session, DERIVE, PASSWORD, salt, runs);
+    const again = [];
+    await unlockOnce(app);
+    for (let run = 0; run < runs; run++) {
+      await lock(app);
+      await sleep(300);
+      again.push(await unlockOnce(app));
+    }
+    await sleep(300);
+    const keys = await keystrokes(app, document);
+    const added = await adds(app);
+    checkSaved(home, key, size);
+    return { size, derive, fresh, again, keys, added };
+  } finally {
+    await app.quit();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
+// --- Report --------------------------------------------------------------------------------------
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const ms = (value) => `${value.toFixed(value < 10 ? 1 : 0)}`;
+const spread = (values) => `${ms(median(values))} (${ms(Math.min(...values))}–${ms(Math.max(...values))})`;
+
+// Median time of each command across runs, by name.
+function commandMedians(results) {
+  const byName = new Map();
+  for (const result of results) {
+    for (const { name, ms: time } of result.commands) {
+      if (!byName.has(name)) byName.set(name, []);
+      byName.get(name).push(time);
+    }
+  }
+  return [...byName].map(([name, times]) => `${name} ${ms(median(times))}`).join(', ');
+}
+
+function report(measured) {
+  const deriveMedian = (m) => median(m.derive);
+  const rows = [
+    ['derive_key alone, through the bridge', (m) => m.derive, null],
+    ['unlock, fresh start: 解锁 to first card painted', (m) => m.fresh.map((r) => r.ms), null],
+    ['  the same less derive_key', (m) => m.fresh.map((r) => r.ms - deriveMedian(m)), 500],
+    ['unlock after a lock', (m) => m.again.map((r) => r.ms), null],
+    ['  the same less derive_key', (m) => m.again.map((r) => r.ms - deriveMedian(m)), 500],
+    ['keystroke in the search to list painted', (m) => m.keys.map((r) => r.ms), 50],
+    ['add: 确定 to toast painted, save included', (m) => m.added.map((r) => r.ms), 100],
+  ];
+  const heads = measured.map((m) => `${m.size.toLocaleString('en')} + ${m.size.toLocaleString('en')}`);
+  const width = 46;
+  const column = 24;
+  console.log(`\nInterface in the real web view: median (min–max) of ${runs} runs, in ms`);
+  console.log(`${'records (entries + servers)'.padEnd(width)}${heads.map((h) => h.padStart(column)).join('')}   target at 10,000`);
+  for (const [label, pick, target] of rows) {
+    const cells = measured.map((m) => spread(pick(m)).padStart(column)).join('');
+    const largest = measured.find((m) => m.size === 10000);
+    const verdict = target === null ? '' : `   < ${target}${largest ? (median(pick(largest)) < target ? '  met' : '  MISSED') : ''}`;
+    console.log(`${label.padEnd(width)}${cells}${verdict}`);
+  }
+  for (const m of measured) {
+    console.log(`\n${m.size} + ${m.size}, command medians as the page sees them (ms):`);
+    console.log(`  unlock, fresh start: ${commandMedians(m.fresh)}; first card in the document after ${ms(median(m.fresh.map((r) => r.drawnMs)))}`);
+    console.log(`  unlock after a lock: ${commandMedians(m.again)}; first card in the document after ${ms(median(m.again.map((r) => r.drawnMs)))}`);
+    console.log(`  keystroke: list changed in the document after ${ms(median(m.keys.map((r) => r.drawnMs)))}`);
+    console.log(`  add: ${commandMedians(m.added)}; toast in the document after ${ms(median(m.added.map((r) => r.shownMs)))}`);
+  }
+}
+
+const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
+console.log(`load average before: ${load()} (${os.cpus().length} cores)`);
+const display = await startDisplay();
+const measured = [];
+try {
+  for (const size of sizes) measured.push(await measure(display, size));
+} finally {
+  display.stop();
+}
+report(measured);
+console.log(`\nload average after: ${load()}`);
