@@ -4,7 +4,16 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { useThemeStore } from '../store/theme'
 import { fail } from '../testing/relayDouble'
 import { useVaultHarness } from '../testing/vaultHarness'
-import { answerConfirm, documentOf, entry, mountMain, server, stubClipboard, type MainScreen } from './main/mountMain'
+import {
+  answerConfirm,
+  documentOf,
+  entry,
+  mountMain,
+  openCardMenu,
+  server,
+  stubClipboard,
+  type MainScreen,
+} from './main/mountMain'
 
 afterEach(() => {
   vi.restoreAllMocks()
@@ -45,6 +54,27 @@ describe('main screen frame', () => {
     await selectTab(screen, 'servers')
     expect(screen.wrapper.find('.stat-number').text()).toBe('2')
     expect(screen.wrapper.find('.stat-label').text()).toBe('服务器总数')
+  })
+
+  it('follows changes of the store list under a search: additions, edits and deletions', async () => {
+    const screen = await mountMain(
+      h,
+      documentOf({ entries: [entry('alpha', { username: 'one' }), entry('beta', { username: 'two' })] }),
+    )
+    await typeSearch(screen, 'ALP')
+    expect(cardTitles(screen)).toEqual(['alpha'])
+    await h.store.addEntry({ title: 'alpine', username: 'u', password: 'p', notes: '' })
+    await flushPromises()
+    expect(cardTitles(screen)).toEqual(['alpha', 'alpine'])
+    await h.store.updateEntry('alpha', { title: 'gamma' })
+    await flushPromises()
+    expect(cardTitles(screen)).toEqual(['alpine'])
+    await h.store.updateEntry('beta', { username: 'alps' })
+    await flushPromises()
+    expect(cardTitles(screen)).toEqual(['beta', 'alpine'])
+    await h.store.deleteEntry('beta')
+    await flushPromises()
+    expect(cardTitles(screen)).toEqual(['alpine'])
   })
 
   it('keeps each tab its own search, filter and revealed passwords across switches', async () => {
@@ -193,10 +223,8 @@ describe('cards', () => {
 
   it('deletes an entry after confirmation, and nothing when cancelled', async () => {
     const screen = await mountMain(h, documentOf({ entries: [entry('a'), entry('b')] }))
-    const cardMenu = (index: number) => screen.wrapper.findAllComponents({ name: 'ElDropdown' })[index]!
     const cancel = answerConfirm(false)
-    cardMenu(0).vm.$emit('command', 'delete')
-    await flushPromises()
+    await openCardMenu(screen, 0, 'delete')
     expect(cancel).toHaveBeenCalledWith('确定删除此密码吗？', '警告', {
       confirmButtonText: '确定',
       cancelButtonText: '取消',
@@ -205,11 +233,24 @@ describe('cards', () => {
     expect(h.relay.names()).toEqual([])
 
     answerConfirm(true)
-    cardMenu(0).vm.$emit('command', 'delete')
-    await flushPromises()
+    await openCardMenu(screen, 0, 'delete')
     expect(h.store.entries.map((e) => e.id)).toEqual(['b'])
     expect(h.relay.names()).toEqual(['encrypt_data', 'save_vault'])
     expect(screen.toasts()).toEqual(['已删除'])
+  })
+
+  it('puts the kit menu in place only when the pointer reaches a card menu button', async () => {
+    const screen = await mountMain(h, documentOf({ entries: [entry('a'), entry('b')] }))
+    expect(screen.wrapper.findAllComponents({ name: 'ElDropdown' })).toHaveLength(0)
+    await screen.wrapper.findAll('.card-menu')[1]!.trigger('mouseenter')
+    await flushPromises()
+    const menus = screen.wrapper.findAllComponents({ name: 'ElDropdown' })
+    expect(menus).toHaveLength(1)
+    expect(menus[0]!.element.closest('.password-card')!.querySelector('.platform-name')!.textContent).toBe('b')
+    await vi.waitFor(() => expect(document.querySelectorAll('.el-dropdown-menu__item')).toHaveLength(2))
+    const items = [...document.querySelectorAll('.el-dropdown-menu__item')]
+    expect(items.map((item) => item.textContent!.trim())).toEqual(['编辑', '删除'])
+    expect(items[1]!.previousElementSibling!.classList.contains('el-dropdown-menu__item--divided')).toBe(true)
   })
 
   it('shows no toast when a confirmed server deletion fails', async () => {
@@ -217,8 +258,7 @@ describe('cards', () => {
     await selectTab(screen, 'servers')
     h.relay.on('save_vault', fail('No space left on device (os error 28)'))
     const confirm = answerConfirm(true)
-    screen.wrapper.findAllComponents({ name: 'ElDropdown' })[0]!.vm.$emit('command', 'delete')
-    await flushPromises()
+    await openCardMenu(screen, 0, 'delete')
     expect(confirm.mock.calls[0]![0]).toBe('确定删除此服务器吗？')
     expect(h.relay.names()).toEqual(['encrypt_data', 'save_vault'])
     expect(screen.toasts()).toEqual([])

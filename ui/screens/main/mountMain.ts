@@ -87,7 +87,11 @@ export async function chooseGroup(screen: MainScreen, className: string, value: 
   await flushPromises()
 }
 
+/** Points at a card's menu button, which puts the real menu in place, and picks an item. */
 export async function openCardMenu(screen: MainScreen, index: number, command: 'edit' | 'delete') {
-  screen.wrapper.findAllComponents({ name: 'ElDropdown' })[index]!.vm.$emit('command', command)
+  const card = screen.wrapper.findAll('.record-card')[index]!
+  await card.find('.card-menu').trigger('mouseenter')
+  await flushPromises()
+  card.findComponent({ name: 'ElDropdown' }).vm.$emit('command', command)
   await flushPromises()
 }
