@@ -20,6 +20,14 @@ inline constexpr const char* kBridgeRelayScript = R"JS((() => {
       detail: '{"id":' + id + ',' + answerText.slice(1),
     }));
   };
+  // A call as the page's client writes it (an id, a name, and arguments that are all texts or
+  // null) goes on unchanged: the native side reads the same name and arguments from it, and the
+  // vault's texts of megabytes are not written out once more. Any other call is written anew.
+  const asWritten = (text, request) =>
+    typeof text === 'string' && Number.isFinite(request.id) &&
+    Object.keys(request).every((key) => key === 'id' || key === 'name' || key === 'args') &&
+    typeof request.args === 'object' && request.args !== null && !Array.isArray(request.args) &&
+    Object.values(request.args).every((value) => value === null || typeof value === 'string');
   document.addEventListener('lockwren-invoke', (event) => {
     let request;
     try {
@@ -30,7 +38,10 @@ inline constexpr const char* kBridgeRelayScript = R"JS((() => {
     if (!request || typeof request.id !== 'number' || typeof request.name !== 'string') return;
     const id = request.id;
     const args = request.args === undefined ? {} : request.args;
-    channel.postMessage(JSON.stringify({ name: request.name, args })).then(
+    const message = asWritten(event.detail, request)
+      ? event.detail
+      : JSON.stringify({ name: request.name, args });
+    channel.postMessage(message).then(
       (answerText) => reply(id, answerText),
       (error) => reply(id, JSON.stringify({
         ok: false,

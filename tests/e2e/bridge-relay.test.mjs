@@ -1,0 +1,58 @@
+// The relay between the page and the native side: calls written as the page's client writes them
+// go on unchanged, every other call is written anew first; both read the same on the native side.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { launchApp, makeHome, startDisplay } from './harness.mjs';
+
+let display;
+let app;
+before(async () => {
+  display = await startDisplay();
+  app = await launchApp({ display, home: makeHome() });
+});
+after(async () => {
+  await app?.quit();
+  display?.stop();
+});
+
+// Sends this exact event text; resolves with the parsed answer.
+function send(detail) {
+  return app.session.executeAsync(
+    `const [detail, done] = arguments;
+     const id = JSON.parse(detail).id;
+     const onReply = (e) => {
+       const r = JSON.parse(e.detail);
+       if (r.id !== id) return;
+       document.removeEventListener('lockwren-reply', onReply);
+       done(r);
+     };
+     document.addEventListener('lockwren-reply', onReply);
+     document.dispatchEvent(new CustomEvent('lockwren-invoke', { detail }));`,
+    detail,
+  );
+}
+
+test('a text of quotes, escapes and Chinese goes to encrypt_data and comes back from decrypt_data unchanged', async () => {
+  const data = JSON.stringify({ entries: [{ title: '工作 "GitHub"\n\\', notes: '\u0001 ☃ 😀' }] });
+  const key = (await send(JSON.stringify({ id: 1, name: 'derive_key', args: { password: 'pw', salt: null } }))).value[0];
+  const encrypted = await send(JSON.stringify({ id: 2, name: 'encrypt_data', args: { data, key } }));
+  assert.equal(encrypted.ok, true);
+  const decrypted = await send(JSON.stringify({ id: 3, name: 'decrypt_data', args: { encryptedData: encrypted.value, key } }));
+  assert.deepEqual(decrypted, { id: 3, ok: true, value: data });
+});
+
+test('calls the page never writes are read as the page would have written them', async () => {
+  const cases = [
+    // A length written with a fraction is still the whole number 16 once written anew.
+    ['{"id":11,"name":"generate_password","args":{"length":16.0,"useUppercase":true,"useNumbers":true,"useSymbols":false}}',
+      (answer) => answer.ok && answer.value.length === 16],
+    // A member beside the call's own is dropped, whatever its value.
+    ['{"id":12,"name":"derive_key","args":{"password":"pw","salt":null},"extra":1e400}',
+      (answer) => answer.ok && answer.value.length === 2],
+  ];
+  for (const [detail, expected] of cases) {
+    const answer = await send(detail);
+    assert.ok(expected(answer), `${detail}: ${JSON.stringify(answer)}`);
+  }
+});
