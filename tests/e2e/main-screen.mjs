@@ -158,9 +158,12 @@ export async function selectTab(session, tab) {
 
 // Opens the action menu of the card with this title (or server name) and picks an item.
 export async function cardCommand(session, name, item) {
-  const trigger = await cardButton(session, name, '.el-dropdown .el-button');
-  const menuId = await trigger.attribute('aria-controls');
-  await hover(session, trigger);
+  await hover(session, await cardButton(session, name, '.card-menu'));
+  // The pointer puts the kit's menu in place of the plain button; its trigger names the menu.
+  const menuId = await waitFor(
+    async () => (await cardButton(session, name, '.el-dropdown .card-menu')).attribute('aria-controls'),
+    `the menu of ${name}`,
+  );
   const entry = await visible(session, `[id="${menuId}"] .el-dropdown-menu__item`, item);
   // The menu fades in; a click during the first frames may find it not yet interactable.
   await waitFor(() => entry.click().then(() => true), `a click on ${item}`);

@@ -1,0 +1,64 @@
+// A vault of thousands of records: the list draws only the cards near the visible part, and
+// scrolling and searching reach every record.
+import assert from 'node:assert/strict';
+import { after, afterEach, before, describe, test } from 'node:test';
+
+import { makeHome, startDisplay, waitFor } from './harness.mjs';
+import {
+  cardNames,
+  createVault,
+  entryRecord,
+  launch,
+  quitAll,
+  restart,
+  typeInto,
+  waitForTexts,
+  writeDocument,
+} from './main-screen.mjs';
+
+const COUNT = 3000;
+
+let display;
+before(async () => {
+  display = await startDisplay();
+});
+afterEach(quitAll);
+after(() => display.stop());
+
+describe('a large vault', () => {
+  test('only cards near the visible part are drawn; scrolling and search reach the last record', async () => {
+    let app = await launch(display, makeHome());
+    await createVault(app);
+    await writeDocument(app, {
+      entries: Array.from({ length: COUNT }, (_, i) =>
+        entryRecord(`e${i}`, `Site ${i}`, `user${i}`, i % 4 === 0 ? { notes: `note ${i}` } : {}),
+      ),
+      servers: [],
+      passwordGroups: [],
+      serverGroups: [],
+    });
+    app = await restart(app, display);
+    const { session } = app;
+    await waitForTexts(session, '.stat-number', [String(COUNT)]);
+    const drawn = await cardNames(session);
+    assert.equal(drawn[0], 'Site 0');
+    assert.ok(drawn.length < 20, `${drawn.length} cards drawn`);
+
+    // Scroll to the end: the last cards are drawn, in order, and the first ones are gone.
+    await session.execute(`const list = document.querySelector('.content-list'); list.scrollTop = list.scrollHeight;`);
+    await waitFor(async () => (await cardNames(session)).at(-1) === `Site ${COUNT - 1}`, 'the last card');
+    const atEnd = await cardNames(session);
+    assert.ok(!atEnd.includes('Site 0'));
+    const numbers = atEnd.map((name) => Number(name.slice(5)));
+    assert.deepEqual(numbers, numbers.map((_, i) => numbers[0] + i), 'consecutive, in stored order');
+    const bottomGap = await session.execute(
+      `const list = document.querySelector('.content-list');
+       const cards = list.querySelectorAll('.password-card');
+       return list.getBoundingClientRect().bottom - cards[cards.length - 1].getBoundingClientRect().bottom;`,
+    );
+    assert.ok(bottomGap >= 0 && bottomGap < 1, `the last card ends at the list's end (${bottomGap})`);
+
+    await typeInto(session, '.search-input input', `site ${COUNT - 2}`);
+    await waitForTexts(session, '.platform-name', [`Site ${COUNT - 2}`]);
+  });
+});
