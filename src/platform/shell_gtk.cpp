@@ -81,6 +81,9 @@ void serve_content(WebKitURISchemeRequest* request, gpointer data) {
 // --- Command bridge --------------------------------------------------------------------------
 
 // The answer is taken by value: a result can be a text of many megabytes, moved rather than copied.
+// Characters beyond ASCII are written as escapes: the web view then holds and carries the text as
+// one byte per character, where a single Chinese group name in a decrypted vault would otherwise
+// make the whole text two bytes per character on its way to the page.
 std::string answer_text(CommandAnswer answer) {
   nlohmann::json reply = nlohmann::json::object();
   reply["ok"] = answer.ok;
@@ -89,7 +92,7 @@ std::string answer_text(CommandAnswer answer) {
   } else {
     reply["error"] = std::move(answer.error);
   }
-  return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return reply.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
 CommandAnswer refuse(std::string text) { return CommandAnswer{false, nullptr, std::move(text)}; }
