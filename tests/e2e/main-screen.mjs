@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { launchApp, waitFor } from './harness.mjs';
+import { launchApp, sleep, waitFor } from './harness.mjs';
 import { Element } from './webdriver.mjs';
 
 export const MASTER = 'Journey-Master-1';
@@ -35,11 +35,14 @@ export async function visible(session, css, text = null) {
   return new Element(session, found[ELEMENT_KEY]);
 }
 
-// Keeps what the window showed when a step failed, for the one who reads the failure.
+// Keeps what the window showed when a step failed, for the one who reads the failure. The
+// web view's snapshot sometimes never answers, so it gets a few seconds at most.
 async function keepScreenshot(session) {
   try {
     const file = path.join(os.tmpdir(), `lockwren-e2e-${Date.now()}.png`);
-    fs.writeFileSync(file, Buffer.from(await session.screenshot(), 'base64'));
+    const picture = await Promise.race([session.screenshot(), sleep(5000).then(() => null)]);
+    if (picture === null) return 'no screenshot';
+    fs.writeFileSync(file, Buffer.from(picture, 'base64'));
     return file;
   } catch {
     return 'no screenshot';
@@ -158,12 +161,22 @@ export async function selectTab(session, tab) {
 
 // Opens the action menu of the card with this title (or server name) and picks an item.
 export async function cardCommand(session, name, item) {
-  await hover(session, await cardButton(session, name, '.card-menu'));
-  // The pointer puts the kit's menu in place of the plain button; its trigger names the menu.
-  const menuId = await waitFor(
-    async () => (await cardButton(session, name, '.el-dropdown .card-menu')).attribute('aria-controls'),
-    `the menu of ${name}`,
-  );
+  // Entering the card puts the kit's menu in place of the plain button; then the pointer
+  // rests on the menu's own trigger, which names the menu it opens.
+  await hover(session, await cardButton(session, name, '.card-footer'));
+  const trigger = await waitFor(async () => {
+    const found = await session.execute(
+      `for (const card of document.querySelectorAll('.password-card, .server-card')) {
+         if (card.querySelector('.platform-name, .server-name').textContent.trim() === arguments[0])
+           return card.querySelector('.el-dropdown .card-menu[aria-controls]');
+       }
+       return null;`,
+      name,
+    );
+    return found && new Element(session, found[ELEMENT_KEY]);
+  }, `the menu of ${name}`);
+  const menuId = await trigger.attribute('aria-controls');
+  await hover(session, trigger);
   const entry = await visible(session, `[id="${menuId}"] .el-dropdown-menu__item`, item);
   // The menu fades in; a click during the first frames may find it not yet interactable.
   await waitFor(() => entry.click().then(() => true), `a click on ${item}`);

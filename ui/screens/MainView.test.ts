@@ -239,18 +239,28 @@ describe('cards', () => {
     expect(screen.toasts()).toEqual(['已删除'])
   })
 
-  it('puts the kit menu in place only when the pointer reaches a card menu button', async () => {
-    const screen = await mountMain(h, documentOf({ entries: [entry('a'), entry('b')] }))
-    expect(screen.wrapper.findAllComponents({ name: 'ElDropdown' })).toHaveLength(0)
-    await screen.wrapper.findAll('.card-menu')[1]!.trigger('mouseenter')
-    await flushPromises()
-    const menus = screen.wrapper.findAllComponents({ name: 'ElDropdown' })
-    expect(menus).toHaveLength(1)
-    expect(menus[0]!.element.closest('.password-card')!.querySelector('.platform-name')!.textContent).toBe('b')
+  it('puts the kit menu in place only when the pointer enters a card or its menu button gets the focus', async () => {
+    const screen = await mountMain(h, documentOf({ entries: [entry('a'), entry('b'), entry('c')] }))
+    const menuOwners = () =>
+      screen.wrapper
+        .findAllComponents({ name: 'ElDropdown' })
+        .map((menu) => menu.element.closest('.password-card')!.querySelector('.platform-name')!.textContent)
+    expect(menuOwners()).toEqual([])
+    await screen.wrapper.findAll('.password-card')[1]!.trigger('mouseenter')
+    expect(menuOwners()).toEqual(['b'])
+
+    // Opening it: the kit's own hover handling on its trigger.
+    await screen.wrapper.findAll('.password-card')[1]!.find('.card-menu').trigger('mouseenter')
     await vi.waitFor(() => expect(document.querySelectorAll('.el-dropdown-menu__item')).toHaveLength(2))
     const items = [...document.querySelectorAll('.el-dropdown-menu__item')]
     expect(items.map((item) => item.textContent!.trim())).toEqual(['编辑', '删除'])
     expect(items[1]!.previousElementSibling!.classList.contains('el-dropdown-menu__item--divided')).toBe(true)
+
+    const third = screen.wrapper.findAll('.password-card')[2]!
+    ;(third.find('.card-menu').element as HTMLButtonElement).focus()
+    await flushPromises()
+    expect(menuOwners()).toEqual(['b', 'c'])
+    expect(document.activeElement).toBe(third.find('.el-dropdown .card-menu').element)
   })
 
   it('shows no toast when a confirmed server deletion fails', async () => {

@@ -87,10 +87,10 @@ export async function chooseGroup(screen: MainScreen, className: string, value: 
   await flushPromises()
 }
 
-/** Points at a card's menu button, which puts the real menu in place, and picks an item. */
+/** Points into a card, which puts its real menu in place, and picks an item of the menu. */
 export async function openCardMenu(screen: MainScreen, index: number, command: 'edit' | 'delete') {
   const card = screen.wrapper.findAll('.record-card')[index]!
-  await card.find('.card-menu').trigger('mouseenter')
+  await card.trigger('mouseenter')
   await flushPromises()
   card.findComponent({ name: 'ElDropdown' }).vm.$emit('command', command)
   await flushPromises()
