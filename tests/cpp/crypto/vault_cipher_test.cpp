@@ -24,7 +24,7 @@ using testing::to_hex;
 const std::string kKey = base64::encode_padded(std::string(32, '\x5a'));
 const std::string kOtherKey = base64::encode_padded(std::string(32, '\x5b'));
 
-// Test cases 13 to 15 of McGrew and Viega's GCM specification (AES-256, 96-bit IV, no AAD).
+// Test cases 13 to 15 of McGrew and Viega's published GCM test vectors (AES-256, 96-bit IV, no AAD).
 struct GcmVector {
   const char* key;
   const char* nonce;
