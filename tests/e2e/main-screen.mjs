@@ -29,10 +29,25 @@ export async function visible(session, css, text = null) {
   try {
     found = await waitFor(() => session.execute(VISIBLE, css, text), `a visible ${css}${text === null ? '' : ` "${text}"`}`);
   } catch (error) {
-    error.message += ` (window: ${await keepScreenshot(session)})`;
+    error.message += ` (window: ${await keepScreenshot(session)}; shown: ${await shownOverlays(session)})`;
     throw error;
   }
   return new Element(session, found[ELEMENT_KEY]);
+}
+
+// What stands over the screen when a step fails: dialogs, boxes, menus and toasts on view.
+async function shownOverlays(session) {
+  try {
+    return JSON.stringify(
+      await session.execute(
+        `return [...document.querySelectorAll('.el-dialog, .el-message-box, .el-dropdown-menu, .el-message, .el-overlay')]
+           .filter((el) => el.getClientRects().length > 0)
+           .map((el) => el.className + ': ' + el.textContent.trim().slice(0, 60));`,
+      ),
+    );
+  } catch {
+    return 'unknown';
+  }
 }
 
 // Keeps what the window showed when a step failed, for the one who reads the failure. The
@@ -178,8 +193,22 @@ export async function cardCommand(session, name, item) {
   const menuId = await trigger.attribute('aria-controls');
   await hover(session, trigger);
   const entry = await visible(session, `[id="${menuId}"] .el-dropdown-menu__item`, item);
-  // The menu fades in; a click during the first frames may find it not yet interactable.
-  await waitFor(() => entry.click().then(() => true), `a click on ${item}`);
+  await clickWhenSettled(session, entry, item);
+}
+
+// Menus and lists zoom in: a click aimed while they still move can land beside the item, so
+// the click waits until the item has kept its place for a moment.
+async function clickWhenSettled(session, element, what) {
+  let last = '';
+  await waitFor(async () => {
+    const rect = JSON.stringify(
+      await session.execute('const r = arguments[0].getBoundingClientRect(); return [r.x, r.y, r.width, r.height];', element.ref),
+    );
+    const settled = rect === last;
+    last = rect;
+    return settled;
+  }, `${what} to settle`, 20000, 150);
+  await waitFor(() => element.click().then(() => true), `a click on ${what}`);
 }
 
 // A button inside the card with this title or server name.
@@ -233,11 +262,7 @@ export async function confirmBox(session, expectedMessage, button = '确定') {
 export async function chooseGroup(session, editorCss, label) {
   await (await visible(session, `${editorCss} .el-select__wrapper`)).click();
   const listId = await (await visible(session, `${editorCss} .el-select input`)).attribute('aria-controls');
-  // The list zooms in; a click during the first frames may find it not yet interactable.
-  await waitFor(
-    async () => (await visible(session, `[id="${listId}"] .el-select-dropdown__item`, label)).click().then(() => true),
-    `a click on ${label}`,
-  );
+  await clickWhenSettled(session, await visible(session, `[id="${listId}"] .el-select-dropdown__item`, label), label);
 }
 
 export async function clearGroup(session, editorCss) {

@@ -44,7 +44,7 @@ async function copiedAs(session, button, expected, message) {
 }
 
 describe('password entries', () => {
-  test('add, edit (clearing the group), reveal, copy and delete, each kept after a restart', { todo: 'deleting through the card menu leaves the view unresponsive since the card menus are made on pointing; open in the records issue' }, async () => {
+  test('add, edit (clearing the group), reveal, copy and delete, each kept after a restart', async () => {
     let app = await launch(display, makeHome());
     await createVault(app);
     const { session } = app;
@@ -118,7 +118,7 @@ describe('password entries', () => {
 });
 
 describe('server records', () => {
-  test('add, edit, reveal, copy each field and all at once, and delete, each kept after a restart', { todo: 'deleting through the card menu leaves the view unresponsive since the card menus are made on pointing; open in the records issue' }, async () => {
+  test('add, edit, reveal, copy each field and all at once, and delete, each kept after a restart', async () => {
     let app = await launch(display, makeHome());
     await createVault(app);
     await selectTab(app.session, 'servers');
