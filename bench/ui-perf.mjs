@@ -15,7 +15,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { INVOKE, launchApp, makeHome, sleep, startDisplay, vaultPath, waitFor } from '../tests/e2e/harness.mjs';
+import { INVOKE, READ_ANSWER, launchApp, makeHome, sleep, startDisplay, vaultPath, waitFor } from '../tests/e2e/harness.mjs';
 import { dismissToasts, typeInto, visible, waitClosed } from '../tests/e2e/main-screen.mjs';
 
 const runs = Math.max(10, Number(process.argv[2] || 11));
@@ -152,13 +152,14 @@ const PAGE_HELPERS = `
 `;
 
 const DERIVE = `
+  ${READ_ANSWER}
   const [password, salt, count] = args;
   const times = [];
   for (let run = 0; run < count; run++) {
     const id = 2e9 + run;
     const answered = new Promise((resolve) => {
       const onReply = (e) => {
-        if (JSON.parse(e.detail).id !== id) return;
+        if (readAnswer(e.detail).id !== id) return;
         document.removeEventListener('lockwren-reply', onReply);
         resolve(performance.now());
       };

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { invoke } from './bridge'
+import { readCall, writeAnswer } from './bridgeMessage'
 
 interface Request {
   id: number
@@ -9,7 +10,7 @@ interface Request {
 
 let requests: Request[] = []
 const capture = (event: Event) => {
-  requests.push(JSON.parse((event as CustomEvent<string>).detail) as Request)
+  requests.push(readCall((event as CustomEvent<string>).detail) as Request)
 }
 
 function reply(detail: unknown): void {
@@ -75,6 +76,15 @@ describe('invoke', () => {
     expect(await settled(pending)).toBe('pending')
     reply(JSON.stringify({ id, ok: true, value: ['key', 'salt'] }))
     await expect(pending).resolves.toEqual(['key', 'salt'])
+  })
+
+  it('carries a long text argument and a text result unescaped, byte for byte', async () => {
+    const data = '{"notes":"第一行\n第二行 \\ \u0000"}'.padEnd(5000, ' ')
+    const encrypted = invoke<string>('encrypt_data', { data, key: 'k' })
+    const { id, args } = requests[0]!
+    expect(args).toEqual({ data, key: 'k' })
+    reply(writeAnswer({ id, ok: true, value: '\n{"id":1}\n' + data }))
+    await expect(encrypted).resolves.toBe('\n{"id":1}\n' + data)
   })
 
   it('answers each call once: a second reply with the same id is ignored', async () => {

@@ -1,9 +1,9 @@
 // Client of the native command bridge.
 //
-// A call is sent as a `lockwren-invoke` event whose detail is the JSON text
-// {"id":N,"name":...,"args":{...}}. The native relay answers each call once
-// with a `lockwren-reply` event whose detail is the JSON text
-// {"id":N,"ok":true,"value":...} or {"id":N,"ok":false,"error":"..."}.
+// A call goes out as a `lockwren-invoke` event and its answer comes back as a
+// `lockwren-reply` event; both details are texts as bridgeMessage.ts writes them.
+
+import { readAnswer, writeCall } from './bridgeMessage'
 
 interface PendingCall {
   resolve: (value: unknown) => void
@@ -14,25 +14,13 @@ const pending = new Map<number, PendingCall>()
 let lastId = 0
 
 function settle(detail: unknown): void {
-  if (typeof detail !== 'string') return
-  let reply: unknown
-  try {
-    reply = JSON.parse(detail)
-  } catch {
-    return
-  }
-  if (typeof reply !== 'object' || reply === null) return
-  const { id, ok, value, error } = reply as Record<string, unknown>
-  if (typeof id !== 'number') return
-  const call = pending.get(id)
+  const answer = readAnswer(detail)
+  if (!answer) return
+  const call = pending.get(answer.id)
   if (!call) return
-  if (ok === true) {
-    pending.delete(id)
-    call.resolve(value === undefined ? null : value)
-  } else if (ok === false) {
-    pending.delete(id)
-    call.reject(typeof error === 'string' ? error : String(error))
-  }
+  pending.delete(answer.id)
+  if (answer.ok) call.resolve(answer.value)
+  else call.reject(answer.error)
 }
 
 document.addEventListener('lockwren-reply', (event) => {
@@ -47,7 +35,7 @@ export function invoke<T>(name: string, args: Record<string, unknown> = {}): Pro
   const id = ++lastId
   return new Promise<T>((resolve, reject) => {
     pending.set(id, { resolve: resolve as (value: unknown) => void, reject })
-    const detail = JSON.stringify({ id, name, args })
+    const detail = writeCall({ id, name, args })
     document.dispatchEvent(new CustomEvent('lockwren-invoke', { detail }))
   })
 }

@@ -8,46 +8,58 @@ namespace lockwren::platform {
 inline constexpr const char* kBridgeWorld = "lockwren-bridge";
 inline constexpr const char* kBridgeHandler = "lockwren";
 
-// The page asks with a "lockwren-invoke" event on the document whose detail is the JSON text
-// {"id":N,"name":"...","args":{...}}; the answer comes back as a "lockwren-reply" event with
-// {"id":N,"ok":true,"value":...} or {"id":N,"ok":false,"error":"..."}.
+// The page asks with a "lockwren-invoke" event on the document whose detail is a call as
+// main/bridge_message.h describes it: a JSON header {"id":N,"name":"...","args":{...}}, possibly
+// followed by a line break and the raw text of one argument. The native side answers with the
+// call's id in its answer, which goes back to the page unchanged as a "lockwren-reply" event.
 inline constexpr const char* kBridgeRelayScript = R"JS((() => {
   const channel = window.webkit && window.webkit.messageHandlers &&
       window.webkit.messageHandlers.lockwren;
   if (!channel) return;
-  const reply = (id, answerText) => {
-    document.dispatchEvent(new CustomEvent('lockwren-reply', {
-      detail: '{"id":' + id + ',' + answerText.slice(1),
-    }));
+  const reply = (detail) => {
+    document.dispatchEvent(new CustomEvent('lockwren-reply', { detail }));
   };
-  // A call as the page's client writes it (an id, a name, and arguments that are all texts or
-  // null) goes on unchanged: the native side reads the same name and arguments from it, and the
-  // vault's texts of megabytes are not written out once more. Any other call is written anew.
-  const asWritten = (text, request) =>
-    typeof text === 'string' && Number.isFinite(request.id) &&
-    Object.keys(request).every((key) => key === 'id' || key === 'name' || key === 'args') &&
-    typeof request.args === 'object' && request.args !== null && !Array.isArray(request.args) &&
-    Object.values(request.args).every((value) => value === null || typeof value === 'string');
-  document.addEventListener('lockwren-invoke', (event) => {
-    let request;
+  const isPlainObject = (value) =>
+    typeof value === 'object' && value !== null && !Array.isArray(value);
+  // A call as the page's client writes it (an id, a name, arguments that are all texts or null,
+  // and the name of the text argument when a text follows) goes on unchanged, so a text of
+  // megabytes is not copied here. Any other call is written anew: the native side then reads the
+  // same as from a call the page's client would have written.
+  const asWritten = (header, hasText) =>
+    Object.keys(header).every((key) => ['id', 'name', 'args', 'text'].includes(key)) &&
+    isPlainObject(header.args) &&
+    Object.values(header.args).every((value) => value === null || typeof value === 'string') &&
+    (typeof header.text === 'string') === hasText;
+  const parseHeader = (text) => {
     try {
-      request = JSON.parse(event.detail);
+      return JSON.parse(text);
     } catch (_) {
-      return;
+      return undefined;
     }
-    if (!request || typeof request.id !== 'number' || typeof request.name !== 'string') return;
-    const id = request.id;
-    const args = request.args === undefined ? {} : request.args;
-    const message = asWritten(event.detail, request)
-      ? event.detail
-      : JSON.stringify({ name: request.name, args });
-    channel.postMessage(message).then(
-      (answerText) => reply(id, answerText),
-      (error) => reply(id, JSON.stringify({
-        ok: false,
-        error: String(error && error.message !== undefined ? error.message : error),
-      })),
-    );
+  };
+  document.addEventListener('lockwren-invoke', (event) => {
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const end = detail.indexOf('\n');
+    let header = parseHeader(end < 0 ? detail : detail.slice(0, end));
+    let hasText = end >= 0;
+    if (header === undefined && hasText) {
+      header = parseHeader(detail);  // a plain call written over several lines
+      hasText = false;
+    }
+    if (!header || typeof header.id !== 'number' || typeof header.name !== 'string') return;
+    const id = header.id;
+    let message = detail;
+    if (!asWritten(header, hasText)) {
+      const args = header.args === undefined ? {} : header.args;
+      const call = hasText ? { id, name: header.name, args, text: header.text } : { id, name: header.name, args };
+      message = JSON.stringify(call) + (hasText ? detail.slice(end) : '');
+    }
+    channel.postMessage(message).then(reply, (error) => reply(JSON.stringify({
+      id,
+      ok: false,
+      error: String(error && error.message !== undefined ? error.message : error),
+    })));
   });
 })();)JS";
 

@@ -9,9 +9,11 @@
 #endif
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "main/bridge_message.h"
 #include "main/home_dir.h"
 #include "platform/bridge_relay.h"
 #include "platform/shell.h"
@@ -80,46 +82,44 @@ void serve_content(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- Command bridge --------------------------------------------------------------------------
 
-// The answer is taken by value: a result can be a text of many megabytes, moved rather than copied.
-// Characters beyond ASCII are written as escapes: the web view then holds and carries the text as
-// one byte per character, where a single Chinese group name in a decrypted vault would otherwise
-// make the whole text two bytes per character on its way to the page.
-std::string answer_text(CommandAnswer answer) {
-  nlohmann::json reply = nlohmann::json::object();
-  reply["ok"] = answer.ok;
-  if (answer.ok) {
-    reply["value"] = std::move(answer.value);
-  } else {
-    reply["error"] = std::move(answer.error);
-  }
-  return reply.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-}
-
 CommandAnswer refuse(std::string text) { return CommandAnswer{false, nullptr, std::move(text)}; }
+
+// A JS string made from a GBytes that owns the text: no copy on our side, and an ASCII text
+// becomes a one-byte string without being widened first.
+JSCValue* new_js_string(JSCContext* context, std::string text) {
+  auto* heap = new std::string(std::move(text));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      heap->data(), heap->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
 
 gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* shell = static_cast<Shell*>(data);
+  nlohmann::json id;
   CommandAnswer answer;
   if (!is_app_uri(webkit_web_view_get_uri(shell->view))) {
     answer = refuse("command refused: not the application's page");
   } else if (!jsc_value_is_string(value)) {
     answer = refuse("invalid command message");
   } else {
-    gchar* text = jsc_value_to_string(value);
-    nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-    g_free(text);
-    const auto name = message.is_object() ? message.find("name") : message.end();
-    const auto args = message.is_object() ? message.find("args") : message.end();
-    if (message.is_discarded() || !message.is_object() || name == message.end() ||
-        !name->is_string() || args == message.end()) {
+    // Read with its length: a text argument may hold NUL characters.
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::optional<BridgeCall> call = read_call(std::string_view(text != nullptr ? text : "", size));
+    g_bytes_unref(bytes);
+    if (!call) {
       answer = refuse("invalid command message");
     } else {
-      answer = shell->hooks->command(name->get<std::string>(), *args);
+      id = std::move(call->id);
+      answer = shell->hooks->command(call->name, call->args);
     }
   }
-  const std::string reply_text = answer_text(std::move(answer));
-  JSCValue* reply_value = jsc_value_new_string(jsc_value_get_context(value), reply_text.c_str());
+  JSCValue* reply_value =
+      new_js_string(jsc_value_get_context(value), write_answer(id, std::move(answer)));
   webkit_script_message_reply_return_value(reply, reply_value);
   g_object_unref(reply_value);
   return TRUE;

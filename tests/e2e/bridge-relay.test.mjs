@@ -1,9 +1,10 @@
 // The relay between the page and the native side: calls written as the page's client writes them
 // go on unchanged, every other call is written anew first; both read the same on the native side.
+// A long text argument may follow the call's header raw, and a string result its answer's header.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { launchApp, makeHome, startDisplay } from './harness.mjs';
+import { READ_ANSWER, launchApp, makeHome, startDisplay } from './harness.mjs';
 
 let display;
 let app;
@@ -20,11 +21,13 @@ after(async () => {
 function send(detail) {
   return app.session.executeAsync(
     `const [detail, done] = arguments;
-     const id = JSON.parse(detail).id;
+     ${READ_ANSWER}
+     const id = JSON.parse(detail.split('\\n', 1)[0]).id;
      const onReply = (e) => {
-       const r = JSON.parse(e.detail);
+       const r = readAnswer(e.detail);
        if (r.id !== id) return;
        document.removeEventListener('lockwren-reply', onReply);
+       delete r.text;
        done(r);
      };
      document.addEventListener('lockwren-reply', onReply);
@@ -40,6 +43,27 @@ test('a text of quotes, escapes and Chinese goes to encrypt_data and comes back 
   assert.equal(encrypted.ok, true);
   const decrypted = await send(JSON.stringify({ id: 3, name: 'decrypt_data', args: { encryptedData: encrypted.value, key } }));
   assert.deepEqual(decrypted, { id: 3, ok: true, value: data });
+});
+
+test('a raw text with NUL, line breaks, quotes and characters beyond the BMP crosses both ways byte for byte', async () => {
+  const key = (await send(JSON.stringify({ id: 21, name: 'derive_key', args: { password: 'pw', salt: null } }))).value[0];
+  const data = `{"notes":"a\u0000b\n\\"c\\" 中文 😀 \u2028"}`.padEnd(4096, ' ');
+  const header = (id, name, args, text) => JSON.stringify({ id, name, args, text });
+  const encrypted = await send(`${header(22, 'encrypt_data', { data: '', key }, 'data')}\n${data}`);
+  assert.equal(encrypted.ok, true);
+  const decrypted = await send(`${header(23, 'decrypt_data', { encryptedData: '', key }, 'encryptedData')}\n${encrypted.value}`);
+  assert.deepEqual(decrypted, { id: 23, ok: true, value: data });
+  // A text the header does not name makes no call at all: it is never answered.
+  const answered = await app.session.executeAsync(
+    `const [detail, done] = arguments;
+     let seen = false;
+     const onReply = (e) => { if (e.detail.startsWith('{"id":24,')) seen = true; };
+     document.addEventListener('lockwren-reply', onReply);
+     document.dispatchEvent(new CustomEvent('lockwren-invoke', { detail }));
+     setTimeout(() => { document.removeEventListener('lockwren-reply', onReply); done(seen); }, 1500);`,
+    `${JSON.stringify({ id: 24, name: 'vault_exists', args: {} })}\ntext`,
+  );
+  assert.equal(answered, false);
 });
 
 test('calls the page never writes are read as the page would have written them', async () => {

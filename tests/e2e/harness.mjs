@@ -118,6 +118,14 @@ export async function launchApp({ display, home, env = {}, binary = E2E_BINARY }
   }
 }
 
+// In the page: reads an answer of the bridge; a string result may follow its header raw.
+export const READ_ANSWER = `const readAnswer = (detail) => {
+  const end = detail.indexOf('\\n');
+  const answer = JSON.parse(end < 0 ? detail : detail.slice(0, end));
+  if (answer.text === true) answer.value = detail.slice(end + 1);
+  return answer;
+};`;
+
 class RunningApp {
   constructor(session, driver, runDir, home) {
     this.session = session;
@@ -166,9 +174,10 @@ class RunningApp {
   invoke(name, args = {}) {
     return this.session.executeAsync(
       `const [name, args, done] = arguments;
+       ${READ_ANSWER}
        const id = 1e9 + Math.floor(Math.random() * 1e9);
        const onReply = (e) => {
-         const r = JSON.parse(e.detail);
+         const r = readAnswer(e.detail);
          if (r.id !== id) return;
          document.removeEventListener('lockwren-reply', onReply);
          done(r.ok ? { ok: true, value: r.value } : { ok: false, error: r.error });

@@ -2,6 +2,8 @@
 // answers it from a script of handlers, asynchronously, the way the real
 // relay does.
 
+import { readCall, writeAnswer, type Answer } from '../bridgeMessage'
+
 export type Reply = { ok: true; value: unknown } | { ok: false; error: string }
 export type Handler = (args: Record<string, unknown>) => Reply | Promise<Reply>
 
@@ -48,15 +50,16 @@ export class RelayDouble {
   }
 
   private async receive(detail: string): Promise<void> {
-    const request = JSON.parse(detail) as { id: number; name: string; args: Record<string, unknown> }
+    const request = readCall(detail)
+    if (!request) throw new Error(`not a call: ${detail.slice(0, 200)}`)
     const argsText = JSON.stringify(request.args)
     this.calls.push({ name: request.name, args: request.args, argsText })
     const handler = this.handlers.get(request.name)
     const reply = handler ? await handler(request.args) : fail(`command ${request.name} not found`)
-    const answer = reply.ok
+    const answer: Answer = reply.ok
       ? { id: request.id, ok: true, value: reply.value }
       : { id: request.id, ok: false, error: reply.error }
     await Promise.resolve()
-    document.dispatchEvent(new CustomEvent('lockwren-reply', { detail: JSON.stringify(answer) }))
+    document.dispatchEvent(new CustomEvent('lockwren-reply', { detail: writeAnswer(answer) }))
   }
 }

@@ -1,0 +1,66 @@
+#include "main/bridge_message.h"
+
+#include <utility>
+
+namespace lockwren {
+namespace {
+
+using nlohmann::json;
+
+json parse_object(std::string_view text) {
+  json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  return value.is_object() ? value : json();
+}
+
+}  // namespace
+
+std::optional<BridgeCall> read_call(std::string_view message) {
+  const std::size_t newline = message.find('\n');
+  json header = parse_object(message.substr(0, newline));
+  std::optional<std::string_view> text;
+  if (newline != std::string_view::npos) {
+    if (header.is_null()) {
+      header = parse_object(message);  // a plain call written over several lines
+    } else {
+      text = message.substr(newline + 1);
+    }
+  }
+  if (header.is_null()) return std::nullopt;
+
+  const auto name = header.find("name");
+  const auto args = header.find("args");
+  const auto text_key = header.find("text");
+  if (name == header.end() || !name->is_string() || args == header.end()) return std::nullopt;
+  if (text.has_value() != (text_key != header.end())) return std::nullopt;
+  if (text) {
+    if (!text_key->is_string() || !args->is_object()) return std::nullopt;
+    (*args)[text_key->get_ref<const std::string&>()] = std::string(*text);
+  }
+  const auto id = header.find("id");
+  return BridgeCall{id != header.end() ? std::move(*id) : json(), name->get<std::string>(),
+                    std::move(*args)};
+}
+
+std::string write_answer(const json& id, CommandAnswer answer) {
+  json header = json::object();
+  header["id"] = id;
+  header["ok"] = answer.ok;
+  const bool text = answer.ok && answer.value.is_string();
+  if (text) {
+    header["text"] = true;
+  } else if (answer.ok) {
+    header["value"] = std::move(answer.value);
+  } else {
+    header["error"] = std::move(answer.error);
+  }
+  std::string written = header.dump(-1, ' ', /*ensure_ascii=*/true, json::error_handler_t::replace);
+  if (text) {
+    const std::string& value = answer.value.get_ref<const std::string&>();
+    written.reserve(written.size() + 1 + value.size());
+    written += '\n';
+    written += value;
+  }
+  return written;
+}
+
+}  // namespace lockwren

@@ -1,0 +1,36 @@
+// The texts that carry one command call from the page to the native side and its answer back.
+//
+// A call is a header, the JSON object {"id":N,"name":"...","args":{...}}, alone or followed by a
+// line break and a text. With a text, the header also names the argument it is the value of,
+// "text":"KEY"; the text is written as it is instead of as a JSON string, so a vault of megabytes
+// is neither escaped on its way nor unescaped on arrival. A header never holds a raw line break.
+//
+// An answer is {"id":N,"ok":true,"value":...} or {"id":N,"ok":false,"error":"..."}; a result that
+// is a string comes as the header {"id":N,"ok":true,"text":true}, a line break and the string as
+// it is. The id is the call's, whatever it was.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/command_table.h"
+
+namespace lockwren {
+
+struct BridgeCall {
+  nlohmann::json id;  // echoed in the answer; null when the call had none
+  std::string name;
+  nlohmann::json args;  // as the call gave it: not necessarily an object
+};
+
+// Reads one call; nullopt when the message is not a call (not JSON, no name, no args, or a text
+// that the header does not name).
+std::optional<BridgeCall> read_call(std::string_view message);
+
+// Writes the answer to the call with this id. Characters beyond ASCII in the header are written
+// as escapes; a string result is written as it is.
+std::string write_answer(const nlohmann::json& id, CommandAnswer answer);
+
+}  // namespace lockwren
