@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace lockwren {
@@ -16,6 +17,8 @@ struct CallCase {
   // The call as read, as JSON {"id":...,"name":...,"args":...}; empty when it must be refused.
   std::string expected;
 };
+
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.label; }
 
 class ReadCallTest : public ::testing::TestWithParam<CallCase> {};
 
