@@ -49,17 +49,21 @@ inline constexpr const char* kBridgeRelayScript = R"JS((() => {
     }
     if (!header || typeof header.id !== 'number' || typeof header.name !== 'string') return;
     const id = header.id;
+    const refuse = (error) => reply(JSON.stringify({ id, ok: false, error }));
+    // A text that the header does not name, or names for arguments that are no object, is no
+    // call; it is answered here, since the native side could not tell which call it was.
+    if (hasText && (typeof header.text !== 'string' || !isPlainObject(header.args))) {
+      refuse('invalid command message');
+      return;
+    }
     let message = detail;
     if (!asWritten(header, hasText)) {
       const args = header.args === undefined ? {} : header.args;
       const call = hasText ? { id, name: header.name, args, text: header.text } : { id, name: header.name, args };
       message = JSON.stringify(call) + (hasText ? detail.slice(end) : '');
     }
-    channel.postMessage(message).then(reply, (error) => reply(JSON.stringify({
-      id,
-      ok: false,
-      error: String(error && error.message !== undefined ? error.message : error),
-    })));
+    channel.postMessage(message).then(reply, (error) =>
+      refuse(String(error && error.message !== undefined ? error.message : error)));
   });
 })();)JS";
 

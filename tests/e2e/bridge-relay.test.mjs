@@ -53,17 +53,9 @@ test('a raw text with NUL, line breaks, quotes and characters beyond the BMP cro
   assert.equal(encrypted.ok, true);
   const decrypted = await send(`${header(23, 'decrypt_data', { encryptedData: '', key }, 'encryptedData')}\n${encrypted.value}`);
   assert.deepEqual(decrypted, { id: 23, ok: true, value: data });
-  // A text the header does not name makes no call at all: it is never answered.
-  const answered = await app.session.executeAsync(
-    `const [detail, done] = arguments;
-     let seen = false;
-     const onReply = (e) => { if (e.detail.startsWith('{"id":24,')) seen = true; };
-     document.addEventListener('lockwren-reply', onReply);
-     document.dispatchEvent(new CustomEvent('lockwren-invoke', { detail }));
-     setTimeout(() => { document.removeEventListener('lockwren-reply', onReply); done(seen); }, 1500);`,
-    `${JSON.stringify({ id: 24, name: 'vault_exists', args: {} })}\ntext`,
-  );
-  assert.equal(answered, false);
+  // A text that the header does not name is no call; it is refused under the call's id.
+  const refused = await send(`${JSON.stringify({ id: 24, name: 'vault_exists', args: {} })}\ntext`);
+  assert.deepEqual(refused, { id: 24, ok: false, error: 'invalid command message' });
 });
 
 test('calls the page never writes are read as the page would have written them', async () => {
