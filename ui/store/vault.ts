@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef, triggerRef } from 'vue'
 import { invoke } from '../bridge'
+import { contains, lowered } from './textSearch'
 import {
   editedRecord,
   emptyDocument,
@@ -32,14 +33,6 @@ export interface PasswordOptions {
   useUppercase: boolean
   useNumbers: boolean
   useSymbols: boolean
-}
-
-function lowered(value: unknown): string | null {
-  return typeof value === 'string' ? value.toLowerCase() : null
-}
-
-function contains(value: string | null, query: string): boolean {
-  return value !== null && value.includes(query)
 }
 
 // The one holder of the open vault and the one caller of the vault commands.

@@ -1,7 +1,7 @@
 import { ElMessage } from 'element-plus'
 import type { useVaultStore } from '../../store/vault'
 import { confirmDelete } from './confirmDelete'
-import type { MainState, Tab } from './mainState'
+import { TAB_STATE, type MainState, type Tab } from './mainState'
 
 type VaultStore = ReturnType<typeof useVaultStore>
 
@@ -12,21 +12,16 @@ type VaultStore = ReturnType<typeof useVaultStore>
  * written: the name reaches the file with the next record change.
  */
 export function createGroup(kind: Tab, state: MainState, vault: VaultStore): boolean {
-  const pending = kind === 'passwords' ? state.pendingPasswordGroupName : state.pendingServerGroupName
-  const name = pending.trim()
+  const pending = TAB_STATE[kind].pendingGroupName
+  const name = state[pending].trim()
   if (name === '') {
     ElMessage.error('请输入分组名称')
     return false
   }
-  if (kind === 'passwords') {
-    vault.addPasswordGroup(name)
-    ElMessage.success('密码分组已创建')
-    state.pendingPasswordGroupName = ''
-  } else {
-    vault.addServerGroup(name)
-    ElMessage.success('服务器分组已创建')
-    state.pendingServerGroupName = ''
-  }
+  if (kind === 'passwords') vault.addPasswordGroup(name)
+  else vault.addServerGroup(name)
+  ElMessage.success(kind === 'passwords' ? '密码分组已创建' : '服务器分组已创建')
+  state[pending] = ''
   return true
 }
 
@@ -50,9 +45,6 @@ export async function deleteGroup(kind: Tab, name: string, state: MainState, vau
     return
   }
   ElMessage.success('分组已删除')
-  if (kind === 'passwords') {
-    if (state.passwordGroupFilter === name) state.passwordGroupFilter = ''
-  } else if (state.serverGroupFilter === name) {
-    state.serverGroupFilter = ''
-  }
+  const filter = TAB_STATE[kind].groupFilter
+  if (state[filter] === name) state[filter] = ''
 }

@@ -37,6 +37,12 @@ export function createMainState(): MainState {
   }) as MainState
 }
 
+/** Which members of the state belong to each tab. */
+export const TAB_STATE = {
+  passwords: { search: 'entrySearch', groupFilter: 'passwordGroupFilter', pendingGroupName: 'pendingPasswordGroupName' },
+  servers: { search: 'serverSearch', groupFilter: 'serverGroupFilter', pendingGroupName: 'pendingServerGroupName' },
+} as const satisfies Record<Tab, Record<string, keyof MainState>>
+
 export const mainStateKey: InjectionKey<MainState> = Symbol('main screen state')
 
 export function useMainState(): MainState {

@@ -1,32 +1,18 @@
-import { toRaw } from 'vue'
+import { contains, lowered } from '../../store/textSearch'
 import type { PasswordEntry, ServerRecord } from '../../store/vault'
 
 // The cards a tab shows: the store's list in stored order, narrowed by the
 // tab's search text and then by its group filter. A new list every time, so
 // whatever depends on it sees each change of the store's list.
-//
-// Records are read through toRaw: a computed list then depends on the store's
-// list as a whole (an edit replaces the record in it) instead of on every
-// member of ten thousand records, which made each keystroke slow.
-
-function lowered(value: unknown): string | null {
-  return typeof value === 'string' ? value.toLowerCase() : null
-}
-
-function has(value: string | null, query: string): boolean {
-  return value !== null && value.includes(query)
-}
 
 /** Search on title and user name only (lower-cased, the query not trimmed); exact group match. */
 export function visibleEntries(entries: readonly PasswordEntry[], search: string, groupFilter: string): PasswordEntry[] {
   const query = search.toLowerCase()
-  return entries.filter((stored) => {
-    const entry = toRaw(stored)
-    return (
-      (query === '' || has(lowered(entry.title), query) || has(lowered(entry.username), query)) &&
-      (groupFilter === '' || entry.group === groupFilter)
-    )
-  })
+  return entries.filter(
+    (entry) =>
+      (query === '' || contains(lowered(entry.title), query) || contains(lowered(entry.username), query)) &&
+      (groupFilter === '' || entry.group === groupFilter),
+  )
 }
 
 /**
@@ -35,15 +21,13 @@ export function visibleEntries(entries: readonly PasswordEntry[], search: string
  */
 export function visibleServers(servers: readonly ServerRecord[], search: string, groupFilter: string): ServerRecord[] {
   const query = search.toLowerCase()
-  return servers.filter((stored) => {
-    const server = toRaw(stored)
-    return (
+  return servers.filter(
+    (server) =>
       (query === '' ||
-        has(lowered(server.name), query) ||
-        has(typeof server.ip === 'string' ? server.ip : null, query) ||
-        has(lowered(server.domain), query) ||
-        has(lowered(server.username), query)) &&
-      (groupFilter === '' || server.group === groupFilter)
-    )
-  })
+        contains(lowered(server.name), query) ||
+        contains(typeof server.ip === 'string' ? server.ip : null, query) ||
+        contains(lowered(server.domain), query) ||
+        contains(lowered(server.username), query)) &&
+      (groupFilter === '' || server.group === groupFilter),
+  )
 }
