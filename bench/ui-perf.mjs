@@ -16,7 +16,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { INVOKE, READ_ANSWER, launchApp, makeHome, sleep, startDisplay, vaultPath, waitFor } from '../tests/e2e/harness.mjs';
-import { dismissToasts, typeInto, visible, waitClosed } from '../tests/e2e/main-screen.mjs';
+import { dismissToasts, fillEditor, typeInto, visible, waitClosed } from '../tests/e2e/main-screen.mjs';
 
 const runs = Math.max(10, Number(process.argv[2] || 11));
 const sizes = (process.env.LOCKWREN_UI_PERF_SIZES || '1000,10000').split(',').map(Number);
@@ -261,9 +261,11 @@ async function adds(app) {
   for (let run = 0; run < runs; run++) {
     await (await visible(session, '.add-button', '添加密码')).click();
     await visible(session, '.password-editor .el-dialog__title', '添加密码');
-    await typeInto(session, '.password-editor input[placeholder="如: GitHub, Gmail"]', `Bench add ${run}`);
-    await typeInto(session, '.password-editor input[placeholder="邮箱或用户名"]', `bench${run}@example.com`);
-    await typeInto(session, '.password-editor input[type="password"]', secret());
+    await fillEditor(session, '.password-editor', {
+      title: `Bench add ${run}`,
+      username: `bench${run}@example.com`,
+      password: secret(),
+    });
     await sleep(200);
     results.push(await inPage(session, ADD));
     await waitClosed(session, '.password-editor');

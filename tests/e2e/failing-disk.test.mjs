@@ -21,19 +21,16 @@ import {
   restart,
   texts,
   toast,
-  typeInto,
   visible,
   waitClosed,
+  fillEditor,
+  addRecord,
+  EDITOR_INPUTS,
 } from './main-screen.mjs';
 
 const REFUSED = '操作失败: Operation not permitted (os error 1)';
 const EDITOR = '.password-editor';
-const FIELDS = {
-  title: `${EDITOR} input[placeholder="如: GitHub, Gmail"]`,
-  username: `${EDITOR} input[placeholder="邮箱或用户名"]`,
-  password: `${EDITOR} input[type="password"]`,
-  notes: `${EDITOR} textarea`,
-};
+const FIELDS = Object.fromEntries(Object.entries(EDITOR_INPUTS[EDITOR]).map(([name, css]) => [name, `${EDITOR} ${css}`]));
 
 let display;
 const homes = [];
@@ -70,10 +67,6 @@ function immutableWorksHere() {
   } finally {
     fs.rmSync(probe, { recursive: true, force: true });
   }
-}
-
-async function fill(session, values) {
-  for (const [name, value] of Object.entries(values)) await typeInto(session, FIELDS[name], value);
 }
 
 function editorValues(session) {
@@ -136,17 +129,13 @@ test('a save that the disk refuses keeps the editor open and the vault file as i
   const { session } = app;
 
   const existing = { title: 'GitLab', username: 'before-edit', password: 'Old-pw-1', notes: '旧的备注' };
-  await (await visible(session, '.add-button', '添加密码')).click();
-  await fill(session, existing);
-  await dialogButton(session, EDITOR, '确定');
-  await toast(session, '密码已添加');
-  await waitClosed(session, EDITOR);
+  await addRecord(session, 'passwords', existing);
 
   // Editing: refused, then the same 确定 again once the disk takes writes.
   await cardCommand(session, 'GitLab', '编辑');
   await visible(session, `${EDITOR} .el-dialog__title`, '编辑密码');
   const edited = { ...existing, username: 'after-edit', notes: '改过的备注' };
-  await fill(session, { username: edited.username, notes: edited.notes });
+  await fillEditor(session, EDITOR, { username: edited.username, notes: edited.notes });
   await refusedSave(app, '编辑密码', edited);
   await dialogButton(session, EDITOR, '确定');
   await toast(session, '密码已更新');
@@ -156,7 +145,7 @@ test('a save that the disk refuses keeps the editor open and the vault file as i
   const added = { title: 'Codeberg', username: 'new-user', password: 'New-pw-2', notes: '新的备注' };
   await (await visible(session, '.add-button', '添加密码')).click();
   await visible(session, `${EDITOR} .el-dialog__title`, '添加密码');
-  await fill(session, added);
+  await fillEditor(session, EDITOR, added);
   await refusedSave(app, '添加密码', added);
   await dialogButton(session, EDITOR, '确定');
   await toast(session, '密码已添加');

@@ -7,7 +7,6 @@ import { makeHome, startDisplay } from './harness.mjs';
 import {
   card,
   cardNames,
-  chooseGroup,
   confirmBox,
   createVault,
   deleteGroupRow,
@@ -25,6 +24,7 @@ import {
   writeDocument,
   launch,
   quitAll,
+  addRecord,
 } from './main-screen.mjs';
 import { Keys } from './webdriver.mjs';
 
@@ -43,30 +43,12 @@ async function createGroupFromDialog(session, name, { enter = false } = {}) {
   await waitClosed(session, '.group-dialog');
 }
 
-async function addEntry(session, title, group) {
-  await (await visible(session, '.add-button', '添加密码')).click();
-  await typeInto(session, '.password-editor input[placeholder="如: GitHub, Gmail"]', title);
-  await typeInto(session, '.password-editor input[placeholder="邮箱或用户名"]', `${title}-user`);
-  await typeInto(session, '.password-editor input[type="password"]', 'pw');
-  if (group) await chooseGroup(session, '.password-editor', group);
-  await dialogButton(session, '.password-editor', '确定');
-  await toast(session, '密码已添加');
-  await waitClosed(session, '.password-editor');
+function addEntry(session, title, group) {
+  return addRecord(session, 'passwords', { title, username: `${title}-user`, password: 'pw', ...(group ? { group } : {}) });
 }
 
-async function addServer(session, name, { newGroup } = {}) {
-  await (await visible(session, '.add-button', '添加服务器')).click();
-  await typeInto(session, '.server-editor input[placeholder="如: 生产环境Web服务器"]', name);
-  await typeInto(session, '.server-editor input[placeholder="如: 192.168.1.100"]', '10.1.1.1');
-  await typeInto(session, '.server-editor input[placeholder="用户名"]', 'root');
-  await typeInto(session, '.server-editor input[type="password"]', 'pw');
-  if (newGroup) {
-    await chooseGroup(session, '.server-editor', '+ 新建分组');
-    await typeInto(session, '.server-editor input[placeholder="输入分组名称"]', newGroup);
-  }
-  await dialogButton(session, '.server-editor', '确定');
-  await toast(session, '服务器已添加');
-  await waitClosed(session, '.server-editor');
+function addServer(session, name, { newGroup } = {}) {
+  return addRecord(session, 'servers', { name, ip: '10.1.1.1', username: 'root', password: 'pw', ...(newGroup ? { newGroup } : {}) });
 }
 
 describe('groups', () => {

@@ -270,6 +270,53 @@ export async function clearGroup(session, editorCss) {
   await (await visible(session, `${editorCss} .el-select__clear`)).click();
 }
 
+// The editors' inputs by field name.
+export const EDITOR_INPUTS = {
+  '.password-editor': {
+    title: 'input[placeholder="如: GitHub, Gmail"]',
+    username: 'input[placeholder="邮箱或用户名"]',
+    password: 'input[type="password"]',
+    notes: 'textarea',
+  },
+  '.server-editor': {
+    name: 'input[placeholder="如: 生产环境Web服务器"]',
+    ip: 'input[placeholder="如: 192.168.1.100"]',
+    domain: 'input[placeholder="如: example.com"]',
+    username: 'input[placeholder="用户名"]',
+    password: 'input[type="password"]',
+    notes: 'textarea',
+  },
+};
+
+// Fills the open editor's fields in the order given: `group` picks an existing group, `newGroup`
+// picks "+ 新建分组" and types the name, any other name types into that field.
+export async function fillEditor(session, editorCss, fields) {
+  for (const [name, value] of Object.entries(fields)) {
+    if (name === 'group') {
+      await chooseGroup(session, editorCss, value);
+    } else if (name === 'newGroup') {
+      await chooseGroup(session, editorCss, '+ 新建分组');
+      await typeInto(session, `${editorCss} input[placeholder="输入分组名称"]`, value);
+    } else {
+      await typeInto(session, `${editorCss} ${EDITOR_INPUTS[editorCss][name]}`, value);
+    }
+  }
+}
+
+// Adds a record through the editor of the tab shown ('passwords' or 'servers') and waits for its
+// toast and for the editor to close.
+export async function addRecord(session, tab, fields) {
+  const [editor, title, added] = tab === 'passwords'
+    ? ['.password-editor', '添加密码', '密码已添加']
+    : ['.server-editor', '添加服务器', '服务器已添加'];
+  await (await visible(session, '.add-button', title)).click();
+  await visible(session, `${editor} .el-dialog__title`, title);
+  await fillEditor(session, editor, fields);
+  await dialogButton(session, editor, '确定');
+  await toast(session, added);
+  await waitClosed(session, editor);
+}
+
 export async function dialogButton(session, dialogCss, text) {
   await (await visible(session, `${dialogCss} .el-dialog__footer .el-button`, text)).click();
 }

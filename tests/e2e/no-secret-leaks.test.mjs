@@ -15,7 +15,6 @@ import {
   cardNames,
   clipboard,
   createVault,
-  dialogButton,
   launch,
   quitAll,
   selectTab,
@@ -24,7 +23,7 @@ import {
   typeInto,
   unlock,
   visible,
-  waitClosed,
+  addRecord,
 } from './main-screen.mjs';
 
 // Each secret starts with an ASCII marker of its own, so that a copy whose non-ASCII part was
@@ -74,32 +73,6 @@ after(() => {
   display.stop();
   for (const home of homes) fs.rmSync(home, { recursive: true, force: true });
 });
-
-async function addEntry(session, entry) {
-  await (await visible(session, '.add-button', '添加密码')).click();
-  await visible(session, '.password-editor .el-dialog__title', '添加密码');
-  await typeInto(session, '.password-editor input[placeholder="如: GitHub, Gmail"]', entry.title);
-  await typeInto(session, '.password-editor input[placeholder="邮箱或用户名"]', entry.username);
-  await typeInto(session, '.password-editor input[type="password"]', entry.password);
-  await typeInto(session, '.password-editor textarea', entry.notes);
-  await dialogButton(session, '.password-editor', '确定');
-  await toast(session, '密码已添加');
-  await waitClosed(session, '.password-editor');
-}
-
-async function addServer(session, server) {
-  await (await visible(session, '.add-button', '添加服务器')).click();
-  await visible(session, '.server-editor .el-dialog__title', '添加服务器');
-  await typeInto(session, '.server-editor input[placeholder="如: 生产环境Web服务器"]', server.name);
-  await typeInto(session, '.server-editor input[placeholder="如: 192.168.1.100"]', server.ip);
-  await typeInto(session, '.server-editor input[placeholder="如: example.com"]', server.domain);
-  await typeInto(session, '.server-editor input[placeholder="用户名"]', server.username);
-  await typeInto(session, '.server-editor input[type="password"]', server.password);
-  await typeInto(session, '.server-editor textarea', server.notes);
-  await dialogButton(session, '.server-editor', '确定');
-  await toast(session, '服务器已添加');
-  await waitClosed(session, '.server-editor');
-}
 
 async function copy(session, name, css, message, expected) {
   await (await cardButton(session, name, css)).click();
@@ -153,9 +126,9 @@ test('no password, key, salt or note is left in the clear anywhere', async (t) =
   let app = await launch(display, home);
   runs.push(app);
   await createVault(app, MASTER_PASSWORD);
-  for (const entry of ENTRIES) await addEntry(app.session, entry);
+  for (const entry of ENTRIES) await addRecord(app.session, 'passwords', entry);
   await selectTab(app.session, 'servers');
-  for (const server of SERVERS) await addServer(app.session, server);
+  for (const server of SERVERS) await addRecord(app.session, 'servers', server);
 
   const [db] = SERVERS;
   await copy(

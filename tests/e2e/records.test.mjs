@@ -25,6 +25,7 @@ import {
   waitForTexts,
   launch,
   quitAll,
+  addRecord,
 } from './main-screen.mjs';
 
 const BULLETS = '••••••••';
@@ -51,17 +52,13 @@ describe('password entries', () => {
     await visible(session, '.empty-state', '📭暂无密码记录');
 
     // Add into a new group made in the editor.
-    await (await visible(session, '.add-button', '添加密码')).click();
-    await visible(session, '.password-editor .el-dialog__title', '添加密码');
-    await typeInto(session, '.password-editor input[placeholder="如: GitHub, Gmail"]', 'GitHub');
-    await typeInto(session, '.password-editor input[placeholder="邮箱或用户名"]', 'octo@example.com');
-    await typeInto(session, '.password-editor input[type="password"]', 'S3cret-pw!');
-    await chooseGroup(session, '.password-editor', '+ 新建分组');
-    await typeInto(session, '.password-editor input[placeholder="输入分组名称"]', ' 工作 ');
-    await typeInto(session, '.password-editor textarea', 'first note');
-    await dialogButton(session, '.password-editor', '确定');
-    await toast(session, '密码已添加');
-    await waitClosed(session, '.password-editor');
+    await addRecord(session, 'passwords', {
+      title: 'GitHub',
+      username: 'octo@example.com',
+      password: 'S3cret-pw!',
+      newGroup: ' 工作 ',
+      notes: 'first note',
+    });
     assert.deepEqual(await card(session, 'GitHub'), {
       icon: '🐙',
       tag: '工作',
@@ -124,20 +121,7 @@ describe('server records', () => {
     await selectTab(app.session, 'servers');
     await visible(app.session, '.empty-state', '🖥️暂无服务器记录');
 
-    const addServer = async (session, fields) => {
-      await (await visible(session, '.add-button', '添加服务器')).click();
-      await visible(session, '.server-editor .el-dialog__title', '添加服务器');
-      await typeInto(session, '.server-editor input[placeholder="如: 生产环境Web服务器"]', fields.name);
-      await typeInto(session, '.server-editor input[placeholder="如: 192.168.1.100"]', fields.ip);
-      await typeInto(session, '.server-editor input[placeholder="如: example.com"]', fields.domain);
-      await typeInto(session, '.server-editor input[placeholder="用户名"]', fields.username);
-      await typeInto(session, '.server-editor input[type="password"]', fields.password);
-      await typeInto(session, '.server-editor textarea', fields.notes);
-      await dialogButton(session, '.server-editor', '确定');
-      await toast(session, '服务器已添加');
-      await waitClosed(session, '.server-editor');
-    };
-    await addServer(app.session, {
+    await addRecord(app.session, 'servers', {
       name: 'web-1',
       ip: '10.0.0.5',
       domain: 'web.example.com',
@@ -145,7 +129,7 @@ describe('server records', () => {
       password: 'r00t-pw',
       notes: 'rack 4',
     });
-    await addServer(app.session, {
+    await addRecord(app.session, 'servers', {
       name: 'bare',
       ip: 'not-an-address',
       domain: '',

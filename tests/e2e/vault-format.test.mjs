@@ -14,15 +14,11 @@ import {
   card,
   cardNames,
   createVault,
-  dialogButton,
-  toast,
-  typeInto,
   unlock,
-  visible,
-  waitClosed,
   waitForTexts,
   launch,
   quitAll,
+  addRecord,
 } from './main-screen.mjs';
 
 const PASSWORD = 'Indep-Decoder-9';
@@ -98,13 +94,7 @@ describe('vault file format', () => {
     assert.equal((await card(session, 'GitHub')).tag, '工作');
     await waitForTexts(session, '.group-item', ['工作']);
 
-    await (await visible(session, '.add-button', '添加密码')).click();
-    await typeInto(session, '.password-editor input[placeholder="如: GitHub, Gmail"]', 'Mail');
-    await typeInto(session, '.password-editor input[placeholder="邮箱或用户名"]', 'me@example.com');
-    await typeInto(session, '.password-editor input[type="password"]', 'mail-pw');
-    await dialogButton(session, '.password-editor', '确定');
-    await toast(session, '密码已添加');
-    await waitClosed(session, '.password-editor');
+    await addRecord(session, 'passwords', { title: 'Mail', username: 'me@example.com', password: 'mail-pw' });
     await app.quit();
 
     const text = fs.readFileSync(vaultPath(home), 'utf8');
