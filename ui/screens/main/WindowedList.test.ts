@@ -45,6 +45,8 @@ describe('windowed list', () => {
     const total = 5_000 * 100 + 5_000 * 150 + 9_999 * 8
     const drawnHeight = first.reduce((sum, id) => sum + (Number(id.slice(1)) % 2 ? 150 : 100) + 8, 0) - 8
     expect(parseFloat(track.style.paddingTop) + drawnHeight + bottom).toBe(total)
+    // The gap the offsets count is the one the track draws.
+    expect(track.style.gap).toBe('8px')
   })
 
   it('follows the scroll position', async () => {
