@@ -24,7 +24,7 @@ test: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS) --target lockwren_unit_tests
 	@$(CONFIGURE) -DLOCKWREN_SANITIZED_UNITS=$(abspath $(ASAN_BUILD))/tests/cpp/lockwren_unit_tests >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
-	cd $(BUILD) && ctest --output-on-failure --timeout 1200 --repeat until-pass:2
+	scripts/ctest.sh $(BUILD)
 
 bench: build
 	scripts/bench.sh $(BUILD)

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf8.h"
 #include "crypto/base64.h"
 #include "crypto/salt_text.h"
 #include "main/command_table.h"
-#include "main/utf8.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::string_view name = lockwren::kCommandNames[data[0] % lockwren::kCommandNames.size()];
+  const std::string_view name = lockwren::kCommands[data[0] % lockwren::kCommands.size()].name;
   const std::string_view args_text(reinterpret_cast<const char*>(data + 1), size - 1);
   if (skipped(name, args_text)) return -1;  // keep it out of the corpus
   check_answer(name, args_text, lockwren::handle_call(name, args_text));

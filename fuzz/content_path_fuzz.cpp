@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/content_serving.h"
+#include "web/content_serving.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf8.h"
 #include "crypto/base64.h"
 #include "crypto/salt_text.h"
-#include "main/utf8.h"
 
 namespace {
 

@@ -36,10 +36,10 @@ add_custom_command(
   VERBATIM)
 
 add_library(lockwren_embedded_content STATIC ${LOCKWREN_CONTENT_CPP})
-target_link_libraries(lockwren_embedded_content PUBLIC lockwren_content)
+target_link_libraries(lockwren_embedded_content PUBLIC lockwren_web)
 
-add_library(lockwren_app STATIC main/app.cpp main/app_context.cpp)
-target_link_libraries(lockwren_app PUBLIC lockwren_commands lockwren_embedded_content PkgConfig::WEBKIT)
+add_library(lockwren_app STATIC main/app.cpp main/app_context.cpp main/memory_tuning.cpp)
+target_link_libraries(lockwren_app PUBLIC lockwren_commands lockwren_embedded_content)
 
 add_executable(lockwren main/main.cpp platform/shell_gtk.cpp)
 target_link_libraries(lockwren PRIVATE lockwren_app PkgConfig::WEBKIT)

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include "core/log.h"
+#include "core/panic.h"
 #include "main/command_table.h"
-#include "main/log.h"
-#include "main/panic.h"
 
 int main(int argc, char** argv) {
   lockwren::install_panic_hook();

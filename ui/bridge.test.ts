@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { invoke } from './bridge'
-import { readCall, writeAnswer } from './bridgeMessage'
+import { readCall, writeAnswer } from './testing/bridgeWire'
 
 interface Request {
   id: number

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { RAW_TEXT_MIN, readAnswer, readCall, writeAnswer, writeCall, type Answer } from './bridgeMessage'
+import { RAW_TEXT_MIN, readAnswer, writeCall, type Answer } from './bridgeMessage'
+import { readCall, writeAnswer } from './testing/bridgeWire'
 
 const long = (text: string) => text.padEnd(RAW_TEXT_MIN, '.')
 
@@ -9,7 +10,6 @@ describe('calls', () => {
     ['a short text stays in the header', { data: 'x'.repeat(RAW_TEXT_MIN - 1), key: 'k' }, null],
     ['a long text follows the header', { data: long('{"a":"\\n\u0000中"}\n'), key: 'k' }, 'data'],
     ['the longest of two long texts follows', { a: long('a'), b: long('b') + 'b', c: 1 }, 'b'],
-    ['a lone surrogate keeps the text in the header', { data: long('\uD800 alone') }, null],
   ])('%s', (_, args: Record<string, unknown>, rawKey) => {
     const written = writeCall({ id: 7, name: 'encrypt_data', args })
     const header = JSON.parse(written.split('\n', 1)[0]!) as Record<string, unknown>
@@ -21,6 +21,17 @@ describe('calls', () => {
       expect(written).not.toContain('\n')
     }
     expect(readCall(written)).toEqual({ id: 7, name: 'encrypt_data', args })
+  })
+
+  it.each([
+    ['a long text', long('\uD800 alone, \uDC00 alone, \uD83D\uDE00 paired'), long('\uFFFD alone, \uFFFD alone, \uD83D\uDE00 paired'), 'data'],
+    ['a short text', 'x\uDBFF', 'x\uFFFD', null],
+  ])('writes a lone surrogate in %s as U+FFFD, which the native side can read', (_, data, sent, rawKey) => {
+    const written = writeCall({ id: 8, name: 'save_vault', args: { data } })
+    expect(written).not.toMatch(/\\ud[89a-f]/i)
+    const header = JSON.parse(written.split('\n', 1)[0]!) as Record<string, unknown>
+    expect(header.text ?? null).toBe(rawKey)
+    expect(readCall(written)?.args.data).toBe(sent)
   })
 
   it.each([

@@ -18,19 +18,25 @@ export interface Call {
 
 export type Answer = { id: number; ok: true; value: unknown } | { id: number; ok: false; error: string }
 
-// A lone surrogate has no UTF-8 form; such a text goes inside the header, where
-// JSON writes it as an escape.
-function isWellFormed(text: string): boolean {
-  const method = (text as { isWellFormed?: () => boolean }).isWellFormed
-  if (method) return method.call(text)
-  return !/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(text)
+// A lone surrogate has no UTF-8 form, so the native side could not read a text
+// that holds one: it goes as U+FFFD, the character a UTF-8 reader puts in its place.
+function wellFormed(text: string): string {
+  return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD')
+}
+
+function wellFormedArgs(args: Record<string, unknown>): Record<string, unknown> {
+  const written: Record<string, unknown> = {}
+  for (const [key, value] of Object.entries(args)) {
+    written[key] = typeof value === 'string' ? wellFormed(value) : value
+  }
+  return written
 }
 
 function rawTextKey(args: Record<string, unknown>): string | null {
   let chosen: string | null = null
   let length = RAW_TEXT_MIN - 1
   for (const [key, value] of Object.entries(args)) {
-    if (typeof value === 'string' && value.length > length && isWellFormed(value)) {
+    if (typeof value === 'string' && value.length > length) {
       chosen = key
       length = value.length
     }
@@ -38,45 +44,35 @@ function rawTextKey(args: Record<string, unknown>): string | null {
   return chosen
 }
 
+/** Writes a call; every text in it is well-formed (see wellFormed). */
 export function writeCall(call: Call): string {
-  const key = rawTextKey(call.args)
-  if (key === null) return JSON.stringify({ id: call.id, name: call.name, args: call.args })
-  const text = call.args[key] as string
-  const header = JSON.stringify({ id: call.id, name: call.name, args: { ...call.args, [key]: '' }, text: key })
+  const args = wellFormedArgs(call.args)
+  const key = rawTextKey(args)
+  if (key === null) return JSON.stringify({ id: call.id, name: call.name, args })
+  const text = args[key] as string
+  const header = JSON.stringify({ id: call.id, name: call.name, args: { ...args, [key]: '' }, text: key })
   return header + '\n' + text
 }
 
-function parseHeader(detail: string): { header: Record<string, unknown>; text: string | null } | null {
-  const end = detail.indexOf('\n')
-  let header: unknown
+function parseObject(text: string): Record<string, unknown> | null {
   try {
-    header = JSON.parse(end < 0 ? detail : detail.slice(0, end))
+    const value: unknown = JSON.parse(text)
+    return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null
   } catch {
     return null
   }
-  if (typeof header !== 'object' || header === null || Array.isArray(header)) return null
-  return { header: header as Record<string, unknown>, text: end < 0 ? null : detail.slice(end + 1) }
 }
 
-/** Reads a call as the relay receives it; null when it is not one. */
-export function readCall(detail: unknown): Call | null {
-  if (typeof detail !== 'string') return null
-  const parsed = parseHeader(detail)
-  if (!parsed) return null
-  const { id, name, args, text: key } = parsed.header
-  if (typeof id !== 'number' || typeof name !== 'string') return null
-  if (typeof args !== 'object' || args === null || Array.isArray(args)) return null
-  if ((typeof key === 'string') !== (parsed.text !== null)) return null
-  const readArgs = { ...(args as Record<string, unknown>) }
-  if (typeof key === 'string') readArgs[key] = parsed.text
-  return { id, name, args: readArgs }
-}
-
-export function writeAnswer(answer: Answer): string {
-  if (answer.ok && typeof answer.value === 'string') {
-    return JSON.stringify({ id: answer.id, ok: true, text: true }) + '\n' + answer.value
-  }
-  return JSON.stringify(answer)
+/**
+ * Splits a bridge text into its JSON header object and the raw text after the
+ * first line break, if any; a header written over several lines has no text.
+ */
+export function parseHeader(detail: string): { header: Record<string, unknown>; text: string | null } | null {
+  const end = detail.indexOf('\n')
+  const header = parseObject(end < 0 ? detail : detail.slice(0, end))
+  if (header) return { header, text: end < 0 ? null : detail.slice(end + 1) }
+  const whole = end < 0 ? null : parseObject(detail)
+  return whole ? { header: whole, text: null } : null
 }
 
 /** Reads an answer; null when the text is not one. */

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/result.h"
+#include "core/result.h"
 
 namespace lockwren::crypto::base64 {
 

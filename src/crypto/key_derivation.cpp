@@ -6,11 +6,11 @@
 #include <array>
 #include <cstdint>
 
+#include "core/log.h"
 #include "crypto/base64.h"
 #include "crypto/os_random.h"
 #include "crypto/salt_text.h"
 #include "crypto/secret_string.h"
-#include "main/log.h"
 
 namespace lockwren::crypto {
 namespace {

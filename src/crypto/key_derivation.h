@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "main/result.h"
+#include "core/result.h"
 
 namespace lockwren::crypto {
 

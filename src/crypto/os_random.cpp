@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "main/panic.h"
+#include "core/panic.h"
 
 namespace lockwren::crypto {
 

@@ -1,8 +1,8 @@
 #include "crypto/password_generator.h"
 
+#include "core/log.h"
 #include "crypto/character_pool.h"
 #include "crypto/thread_generator.h"
-#include "main/log.h"
 
 namespace lockwren::crypto {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "main/result.h"
+#include "core/result.h"
 
 namespace lockwren::crypto {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/log.h"
+#include "core/utf8.h"
 #include "crypto/aes_gcm.h"
 #include "crypto/base64.h"
 #include "crypto/os_random.h"
 #include "crypto/secret_string.h"
-#include "main/log.h"
-#include "main/utf8.h"
 
 namespace lockwren::crypto {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/result.h"
+#include "core/result.h"
 
 namespace lockwren::crypto {
 

@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/log.h"
+#include "core/panic.h"
 #include "main/app_context.h"
 #include "main/command_table.h"
-#include "main/log.h"
-#include "main/panic.h"
+#include "main/memory_tuning.h"
 #include "platform/shell.h"
+#include "web/app_page.h"
+#include "web/bridge_endpoint.h"
+#include "web/content_serving.h"
 
 namespace lockwren {
 
@@ -19,9 +23,11 @@ int run() {
 
   platform::Hooks hooks;
   hooks.setup = [] { log::init_logging(); };
-  hooks.command = [](std::string_view name, const nlohmann::json& args) {
-    return dispatch(name, args);
+  hooks.message = [](std::string_view page_url, std::string_view message) {
+    return web::answer_message(page_url, message, dispatch);
   };
+  hooks.content = [](std::string_view url) { return serve_content(embedded_content(), url); };
+  hooks.navigation = web::decide_navigation;
 
   platform::AppContext context;
   try {
@@ -31,6 +37,7 @@ int run() {
     return kPanicExitStatus;
   }
 
+  keep_large_buffers();
   try {
     return platform::run_application(context, hooks);
   } catch (const std::exception& e) {

@@ -1,5 +1,8 @@
 #include "main/app_context.h"
 
+#include "web/app_page.h"
+#include "web/bridge_relay.h"
+
 namespace lockwren {
 namespace {
 
@@ -20,7 +23,15 @@ platform::AppContext make_app_context() {
   context.package = {"Lockwren", "1.0.2", "A local-first password manager", "org.lockwren.app"};
   context.main_window = {"main", "Lockwren", 920, 670};
   context.default_icon = make_default_icon();
-  context.content = embedded_content();
+  const web::WebDataDirs dirs = web::web_data_dirs();
+  context.web = {std::string(web::kScheme),
+                 std::string(web::kStartUrl),
+                 std::string(web::kPagePattern),
+                 std::string(web::kBridgeWorld),
+                 std::string(web::kBridgeHandler),
+                 std::string(web::kBridgeRelayScript),
+                 dirs.data,
+                 dirs.cache};
   return context;
 }
 

@@ -1,23 +1,24 @@
-// The command table: the eight named commands that the web content may call, with the reading of
-// their arguments. Both the window's bridge and the lockwren-invoke tool go through `handle_call`.
+// The command table: the eight named commands that the web content may call, each with the
+// reading of its arguments and its body. Both the window's bridge and the lockwren-invoke tool go
+// through `handle_call`.
 #pragma once
 
 #include <array>
 #include <nlohmann/json.hpp>
-#include <string>
 #include <string_view>
+
+#include "main/command_args.h"
+#include "web/command_answer.h"
 
 namespace lockwren {
 
-struct CommandAnswer {
-  bool ok = false;
-  nlohmann::json value;  // the JSON result when ok
-  std::string error;     // the error string otherwise
+struct Command {
+  std::string_view name;
+  // Reads the arguments in the table's order, then runs the body and answers.
+  CommandAnswer (*run)(const ArgReader& args);
 };
 
-inline constexpr std::array<std::string_view, 8> kCommandNames = {
-    "vault_exists", "load_vault",   "save_vault",   "get_log_path",
-    "derive_key",   "encrypt_data", "decrypt_data", "generate_password"};
+extern const std::array<Command, 8> kCommands;
 
 // Runs one call. `args_json` is the argument object as JSON text. An unknown name, an argument
 // text that is not a JSON object, or an argument that cannot be read fails with the bridge's own

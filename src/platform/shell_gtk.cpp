@@ -4,26 +4,15 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
-#include "main/bridge_message.h"
-#include "main/home_dir.h"
-#include "platform/bridge_relay.h"
 #include "platform/shell.h"
 
 namespace lockwren::platform {
 namespace {
-
-constexpr const char* kScheme = "lockwren";
-constexpr const char* kOrigin = "lockwren://app";
-constexpr const char* kStartPage = "lockwren://app/";
 
 struct Shell {
   const AppContext* context = nullptr;
@@ -35,44 +24,41 @@ struct Shell {
   bool fullscreen = false;
 };
 
-bool is_app_uri(const char* uri) {
-  if (uri == nullptr) return false;
-  const std::string_view text(uri);
-  const std::string prefix = std::string(kOrigin) + "/";
-  return text == kOrigin || text.substr(0, prefix.size()) == prefix;
+std::string_view text_of(const char* text) { return text != nullptr ? text : ""; }
+
+// A GBytes that owns the text: no copy on our side.
+GBytes* bytes_of(std::string text) {
+  auto* heap = new std::string(std::move(text));
+  return g_bytes_new_with_free_func(
+      heap->data(), heap->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
 }
 
 // --- Content ---------------------------------------------------------------------------------
 
+void fail_not_found(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
 void serve_content(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
-  if (!is_app_uri(webkit_uri_scheme_request_get_uri(request))) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+  std::optional<ContentResponse> content =
+      shell->hooks->content(text_of(webkit_uri_scheme_request_get_uri(request)));
+  if (!content) {
+    fail_not_found(request);
     return;
   }
-  const ContentFile* file =
-      find_content(shell->context->content, webkit_uri_scheme_request_get_path(request));
-  std::optional<std::string> bytes = file != nullptr ? decompress(*file) : std::nullopt;
-  if (!bytes) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  const std::string media_type(file->media_type);
-  auto* heap = new std::string(std::move(*bytes));
-  GBytes* body = g_bytes_new_with_free_func(
-      heap->data(), heap->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
+  GBytes* body = bytes_of(std::move(content->body));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, media_type.c_str());
+  webkit_uri_scheme_response_set_content_type(response, content->media_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_replace(headers, "Content-Type", media_type.c_str());
-  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  for (const auto& [name, value] : content->headers) {
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -82,64 +68,52 @@ void serve_content(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- Command bridge --------------------------------------------------------------------------
 
-CommandAnswer refuse(std::string text) { return CommandAnswer{false, nullptr, std::move(text)}; }
-
-// A JS string made from a GBytes that owns the text: no copy on our side, and an ASCII text
-// becomes a one-byte string without being widened first.
-JSCValue* new_js_string(JSCContext* context, std::string text) {
-  auto* heap = new std::string(std::move(text));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      heap->data(), heap->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
-  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
-  g_bytes_unref(bytes);
-  return value;
-}
-
-gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* shell = static_cast<Shell*>(data);
-  nlohmann::json id;
-  CommandAnswer answer;
-  if (!is_app_uri(webkit_web_view_get_uri(shell->view))) {
-    answer = refuse("command refused: not the application's page");
-  } else if (!jsc_value_is_string(value)) {
-    answer = refuse("invalid command message");
-  } else {
+  std::string answer;
+  const std::string_view page = text_of(webkit_web_view_get_uri(shell->view));
+  if (jsc_value_is_string(value)) {
     // Read with its length: a text argument may hold NUL characters.
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
     gsize size = 0;
     const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::optional<BridgeCall> call = read_call(std::string_view(text != nullptr ? text : "", size));
+    answer = shell->hooks->message(page, std::string_view(text != nullptr ? text : "", size));
     g_bytes_unref(bytes);
-    if (!call) {
-      answer = refuse("invalid command message");
-    } else {
-      id = std::move(call->id);
-      answer = shell->hooks->command(call->name, call->args);
-    }
+  } else {
+    answer = shell->hooks->message(page, "");
   }
-  JSCValue* reply_value =
-      new_js_string(jsc_value_get_context(value), write_answer(id, std::move(answer)));
+  // An ASCII text becomes a one-byte JS string without being widened first.
+  GBytes* bytes = bytes_of(std::move(answer));
+  JSCValue* reply_value = jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes);
+  g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(reply, reply_value);
   g_object_unref(reply_value);
   return TRUE;
 }
 
-// --- Navigation policy: the view shows the app and nothing else --------------------------------
+// --- Navigation ------------------------------------------------------------------------------
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
+                          WebKitPolicyDecisionType type, gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* shell = static_cast<Shell*>(data);
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(navigation);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = webkit_uri_request_get_uri(request);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !is_app_uri(uri)) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  switch (shell->hooks->navigation(text_of(uri),
+                                   type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
+    case web::Navigation::Allow:
+      return FALSE;
+    case web::Navigation::Download:
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    case web::Navigation::Refuse:
+      break;
   }
-  return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -222,39 +196,36 @@ void set_default_icon(const Icon& icon) {
   g_bytes_unref(pixels);
 }
 
-std::filesystem::path data_dir(const char* leaf) {
-  const auto home = home_directory();
-  std::filesystem::path base = home ? *home : std::filesystem::path(".");
-  return base / ".local/share/lockwren" / leaf;
-}
-
 WebKitWebContext* make_web_context(Shell* shell) {
-  const std::string data = data_dir("webview").string();
-  const std::string cache = data_dir("cache").string();
+  const WebSettings& web = shell->context->web;
+  const std::string data = web.data_dir.string();
+  const std::string cache = web.cache_dir.string();
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
-  webkit_web_context_register_uri_scheme(context, kScheme, serve_content, shell, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, web.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, web.scheme.c_str());
+  webkit_web_context_register_uri_scheme(context, web.scheme.c_str(), serve_content, shell,
+                                         nullptr);
   return context;
 }
 
 WebKitUserContentManager* make_content_manager(Shell* shell) {
+  const WebSettings& web = shell->context->web;
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  const char* allow[] = {"lockwren://app/*", nullptr};
+  const char* allow[] = {web.page_pattern.c_str(), nullptr};
   WebKitUserScript* relay = webkit_user_script_new_for_world(
-      kBridgeRelayScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
+      web.relay_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, web.bridge_world.c_str(), allow, nullptr);
   webkit_user_content_manager_add_script(manager, relay);
   webkit_user_script_unref(relay);
-  const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
-  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_command), shell);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandler,
-                                                                         kBridgeWorld);
+  const std::string signal = "script-message-with-reply-received::" + web.bridge_handler;
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), shell);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      manager, web.bridge_handler.c_str(), web.bridge_world.c_str());
   return manager;
 }
 
@@ -267,7 +238,7 @@ void create_main_window(Shell* shell) {
   g_object_unref(content_manager);
   WebKitSettings* web_settings = webkit_web_view_get_settings(shell->view);
   webkit_settings_set_enable_developer_extras(web_settings, FALSE);
-  webkit_settings_set_javascript_can_access_clipboard(web_settings, TRUE);
+  webkit_settings_set_javascript_can_access_clipboard(web_settings, FALSE);
   // A form-and-list interface gains nothing from GPU compositing; drawing without it saves the
   // web process about 90 MiB (measured under Mesa's software renderer).
   webkit_settings_set_hardware_acceleration_policy(web_settings,
@@ -290,7 +261,7 @@ void create_main_window(Shell* shell) {
   g_signal_connect(shell->window, "window-state-event", G_CALLBACK(on_window_state), shell);
   g_signal_connect(shell->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  webkit_web_view_load_uri(shell->view, kStartPage);
+  webkit_web_view_load_uri(shell->view, shell->context->web.start_url.c_str());
   gtk_widget_show_all(shell->window);
   gtk_widget_grab_focus(GTK_WIDGET(shell->view));
   gtk_window_present(GTK_WINDOW(shell->window));
@@ -320,20 +291,9 @@ gboolean on_loop_ready(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// A save or an unlock moves the whole vault through the bridge several times over, as texts of
-// megabytes. glibc would map each such buffer afresh and unmap it when freed, so every command
-// paid again for faulting in every page; kept in the heap, the next command reuses them.
-void keep_large_buffers() {
-#ifdef __GLIBC__
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-#endif
-}
-
 }  // namespace
 
 int run_application(const AppContext& context, const Hooks& hooks) {
-  keep_large_buffers();
   if (!gtk_init_check(nullptr, nullptr)) {
     throw ShellError("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }

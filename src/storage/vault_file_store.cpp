@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "main/home_dir.h"
-#include "main/log.h"
-#include "main/utf8.h"
+#include "core/home_dir.h"
+#include "core/log.h"
+#include "core/utf8.h"
 #include "storage/file_io.h"
 
 namespace lockwren::storage {
@@ -61,12 +61,6 @@ Status save_vault(std::string_view data) {
   }
   LOCKWREN_LOG_INFO(kTargetStorage, "Vault saved successfully");
   return saved;
-}
-
-std::string get_log_path() {
-  std::string path = utf8::to_display((log::get_log_dir() / "lockwren.log").native());
-  LOCKWREN_LOG_INFO(kTargetStorage, "Log path: ", path);
-  return path;
 }
 
 }  // namespace lockwren::storage

@@ -1,13 +1,13 @@
-// The vault file store: finds, tests, reads and replaces the vault file, and reports where the log
-// file lies. These are the bodies of the commands vault_exists, load_vault, save_vault and
-// get_log_path; they log under the target lockwren::storage.
+// The vault file store: finds, tests, reads and replaces the vault file. These are the bodies of
+// the commands vault_exists, load_vault and save_vault; they log under the target
+// lockwren::storage.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "main/result.h"
+#include "core/result.h"
 
 namespace lockwren::storage {
 
@@ -17,6 +17,5 @@ std::filesystem::path get_vault_dir();
 bool vault_exists();
 Result<std::string> load_vault();
 Status save_vault(std::string_view data);
-std::string get_log_path();
 
 }  // namespace lockwren::storage

@@ -72,3 +72,35 @@ test('calls the page never writes are read as the page would have written them',
     assert.ok(expected(answer), `${detail}: ${JSON.stringify(answer)}`);
   }
 });
+
+test('malformed calls each come back exactly once under their own id', async () => {
+  const calls = [
+    '{"id":31,"name":"vault_exists","args":{},"text":5}',
+    '{"id":32,"name":"vault_exists","args":{},"text":null}',
+    '{"id":33,"name":"encrypt_data","args":{"data":"\\ud800","key":"k"}}',
+    '{"id":1e400,"name":"vault_exists","args":{}}',
+    '{"id":34,"name":5,"args":{}}',
+    '{"id":35,"name":"save_vault","args":{},"text":1}\ntext',
+  ];
+  const answers = await app.session.executeAsync(
+    `const [calls, done] = arguments;
+     ${READ_ANSWER}
+     const ids = calls.map((call) => JSON.parse(call.split('\\n', 1)[0]).id);
+     const seen = [];
+     document.addEventListener('lockwren-reply', (e) => {
+       const r = readAnswer(e.detail);
+       if (!ids.includes(r.id)) return;
+       seen.push({ id: String(r.id), ok: r.ok, error: r.error });
+       if (seen.length === ids.length) setTimeout(() => done(seen), 500);  // and no second answer
+     });
+     for (const detail of calls) document.dispatchEvent(new CustomEvent('lockwren-invoke', { detail }));`,
+    calls,
+  );
+  assert.deepEqual(
+    answers.map((a) => a.id).sort(),
+    ['31', '32', '33', '34', '35', 'Infinity'],
+  );
+  for (const answer of answers) {
+    assert.deepEqual(answer, { id: answer.id, ok: false, error: 'invalid command message' });
+  }
+});

@@ -155,11 +155,24 @@ class RunningApp {
     }
   }
 
+  // Also starts collecting the page's content security policy violations (policyViolations).
   async waitForPage() {
     await waitFor(
       () => this.session.execute('return document.readyState === "complete"'),
       'the page to load',
     );
+    await this.session.execute(
+      `if (!window.policyViolations) {
+         window.policyViolations = [];
+         document.addEventListener('securitypolicyviolation', (e) =>
+           window.policyViolations.push(e.effectiveDirective + ' ' + e.blockedURI));
+       }`,
+    );
+  }
+
+  // The policy violations reported since the page loaded, as "DIRECTIVE BLOCKED-URI".
+  policyViolations() {
+    return this.session.execute('return window.policyViolations || []');
   }
 
   // Waits until the router has settled on a screen and returns its path.

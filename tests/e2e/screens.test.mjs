@@ -137,6 +137,7 @@ describe('setup and unlock screens', () => {
     await (await buttonNamed(app, '.navbar button', '退出登录')).click();
     await app.waitForPath('/unlock');
     await unlockScreenIsFresh(app);
+    assert.deepEqual(await app.policyViolations(), []);
     await app.quit();
   });
 
@@ -175,6 +176,7 @@ describe('setup and unlock screens', () => {
     await again.click();
     assert.deepEqual(await pageTheme(app), ['light', 'light']);
     await waitForColour(app, 'body', 'backgroundColor', 'rgb(245, 247, 250)');
+    assert.deepEqual(await app.policyViolations(), []);
     await app.quit();
   });
 });

@@ -1,6 +1,6 @@
 // The program as a whole: window, start-up, log file, content serving, the bridge and the end.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -165,6 +165,80 @@ describe('command bridge', () => {
     assert.equal(hits, 0, 'nothing was fetched from the foreign origin');
     await app.quit();
     server.close();
+  });
+});
+
+describe('content security', () => {
+  test('a script in the page reaches no server: image, fetch, WebSocket, beacon and style sheet are blocked', async () => {
+    let connections = 0;
+    const server = http.createServer((req, res) => res.end('x'));
+    server.on('connection', () => connections++);
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    const base = `http://127.0.0.1:${server.address().port}`;
+
+    const app = await launchApp({ display, home: makeHome() });
+    await app.session.execute(
+      `const base = arguments[0];
+       const data = '?vault=secret';
+       const image = new Image();
+       image.src = base + '/image' + data;
+       document.body.appendChild(image);
+       fetch(base + '/fetch' + data).catch(() => {});
+       try { new WebSocket(base.replace('http:', 'ws:') + '/socket' + data); } catch {}
+       try { navigator.sendBeacon(base + '/beacon', 'secret'); } catch {}
+       const sheet = document.createElement('link');
+       sheet.rel = 'stylesheet';
+       sheet.href = base + '/sheet' + data;
+       document.head.appendChild(sheet);`,
+      base,
+    );
+    const expected = ['connect-src', 'img-src', 'style-src'];
+    const directives = async () => [...new Set((await app.policyViolations()).map((v) => v.split(' ')[0]))].sort();
+    await waitFor(async () => (await directives()).join() === expected.join(), 'the violation reports');
+    await sleep(1000);
+    assert.equal(connections, 0, 'nothing reached the loopback server');
+    await app.quit();
+    server.close();
+  });
+
+  test('the policy comes with every served file and stands in the host page', async () => {
+    const app = await launchApp({ display, home: makeHome() });
+    const policies = await app.session.executeAsync(
+      `const done = arguments[0];
+       const meta = document.querySelector('meta[http-equiv="Content-Security-Policy"]').content;
+       Promise.all(['/', '/vault', '/favicon.svg'].map((path) =>
+         fetch(path).then((r) => r.headers.get('content-security-policy'))))
+         .then((headers) => done({ meta, headers }), (e) => done({ error: String(e) }));`,
+    );
+    assert.match(policies.meta, /^default-src 'self'; script-src 'self';/);
+    assert.deepEqual(policies.headers, [policies.meta, policies.meta, policies.meta]);
+    await app.quit();
+  });
+
+  test("the page cannot read another program's clipboard", async () => {
+    const holder = spawn('xclip', ['-selection', 'clipboard'], {
+      env: { ...process.env, DISPLAY: display.name },
+      stdio: ['pipe', 'ignore', 'ignore'],
+    });
+    holder.stdin.end('copied in another program');
+    await new Promise((resolve) => holder.on('exit', resolve));
+
+    const app = await launchApp({ display, home: makeHome() });
+    const read = await app.session.executeAsync(
+      `const done = arguments[0];
+       const field = document.createElement('textarea');
+       document.body.appendChild(field);
+       field.focus();
+       const pasted = document.execCommand('paste');
+       const text = field.value;
+       const reading = navigator.clipboard && navigator.clipboard.readText
+         ? navigator.clipboard.readText().then((t) => 'read: ' + t, () => 'refused')
+         : Promise.resolve('no reader');
+       reading.then((clipboard) => done({ pasted, text, clipboard }));`,
+    );
+    assert.deepEqual(read, { pasted: false, text: '', clipboard: read.clipboard });
+    assert.notEqual(read.clipboard, 'read: copied in another program');
+    await app.quit();
   });
 });
 

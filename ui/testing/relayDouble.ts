@@ -2,7 +2,8 @@
 // answers it from a script of handlers, asynchronously, the way the real
 // relay does.
 
-import { readCall, writeAnswer, type Answer } from '../bridgeMessage'
+import type { Answer } from '../bridgeMessage'
+import { readCall, writeAnswer } from './bridgeWire'
 
 export type Reply = { ok: true; value: unknown } | { ok: false; error: string }
 export type Handler = (args: Record<string, unknown>) => Reply | Promise<Reply>

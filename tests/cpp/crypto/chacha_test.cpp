@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hex.h"
+#include "testing/hex.h"
 
 namespace lockwren::crypto {
 namespace {

@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "log_capture.h"
+#include "testing/log_capture.h"
 
 namespace lockwren::crypto {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::MemoryLogCapture;
+using testing::LogCapture;
 
 // Expected keys computed with the reference command-line tool, e.g.
 //   printf 'hunter2' | argon2 saltsalt -id -t 2 -k 19456 -p 1 -l 32 -r
@@ -39,13 +39,13 @@ TEST(DeriveKey, MatchesTheReferenceArgon2idForSaltsOf8To48Bytes) {
        "MDEyMzQ1Njc4OWFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6QUJDREVGR0hJSktM",
        "9Ho+0gYpDOpW04GQ8CPzrIz/OxJByuy0cgRdH+4d+kc="},
   };
-  MemoryLogCapture log;
+  LogCapture log;
   for (const auto& c : cases) {
     const auto result = derive_key(c.password, std::string(c.salt));
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result.value().first, c.key) << c.password;
     EXPECT_EQ(result.value().second, c.salt);
-    EXPECT_THAT(log.take(),
+    EXPECT_THAT(log.lines_without_time(),
                 ElementsAre("[INFO] derive_key called", "[INFO] Key derived successfully"));
   }
 }
@@ -104,12 +104,13 @@ TEST(DeriveKey, RefusesMalformedSaltsWithTheirOwnTextAndLogLine) {
       {"AAAA", "salt invalid: value to short", hash},
       {"c2FsdHNhbA", "salt invalid: value to short", hash},  // 10 characters, 7 bytes
   };
-  MemoryLogCapture log;
+  LogCapture log;
   for (const auto& c : cases) {
     const auto result = derive_key("password", c.salt);
     ASSERT_FALSE(result) << c.salt;
     EXPECT_EQ(result.error(), c.error) << c.salt;
-    EXPECT_THAT(log.take(), ElementsAre("[INFO] derive_key called", c.log_prefix + c.error))
+    EXPECT_THAT(log.lines_without_time(),
+                ElementsAre("[INFO] derive_key called", c.log_prefix + c.error))
         << c.salt;
   }
 }
@@ -119,14 +120,15 @@ TEST(DeriveKey, RefusesAPasswordOf4GiB) {
   constexpr std::size_t kSize = std::size_t{1} << 32;
   void* pages = mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(pages, MAP_FAILED);
-  MemoryLogCapture log;
+  LogCapture log;
   const auto result = derive_key(std::string_view(static_cast<const char*>(pages), kSize),
                                  std::string("c2FsdHNhbHQ"));
   munmap(pages, kSize);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "invalid password");
-  EXPECT_THAT(log.take(), ElementsAre("[INFO] derive_key called",
-                                      "[ERROR] Failed to hash password: invalid password"));
+  EXPECT_THAT(
+      log.lines_without_time(),
+      ElementsAre("[INFO] derive_key called", "[ERROR] Failed to hash password: invalid password"));
 }
 
 }  // namespace

@@ -12,13 +12,13 @@
 
 #include "crypto/chacha.h"
 #include "crypto/character_pool.h"
-#include "log_capture.h"
+#include "testing/log_capture.h"
 
 namespace lockwren::crypto {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::MemoryLogCapture;
+using testing::LogCapture;
 
 struct PoolCase {
   bool upper, numbers, symbols;
@@ -54,25 +54,25 @@ TEST(GeneratePassword, DrawsFromExactlyThePoolOfTheOptions) {
 }
 
 TEST(GeneratePassword, LogsTheLengthAndAcceptsZero) {
-  MemoryLogCapture log;
+  LogCapture log;
   const auto empty = generate_password(0, true, true, true);
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty.value(), "");
-  EXPECT_THAT(log.take(), ElementsAre("[INFO] generate_password called: length=0",
-                                      "[INFO] Password generated"));
+  EXPECT_THAT(log.lines_without_time(), ElementsAre("[INFO] generate_password called: length=0",
+                                                    "[INFO] Password generated"));
   EXPECT_EQ(generate_password(32, false, false, false).value().size(), 32u);
-  EXPECT_THAT(log.take(), ElementsAre("[INFO] generate_password called: length=32",
-                                      "[INFO] Password generated"));
+  EXPECT_THAT(log.lines_without_time(), ElementsAre("[INFO] generate_password called: length=32",
+                                                    "[INFO] Password generated"));
 }
 
 TEST(GeneratePassword, RefusesLengthsAboveOneMebibyte) {
   EXPECT_EQ(generate_password(1048576, false, false, false).value().size(), 1048576u);
-  MemoryLogCapture log;
+  LogCapture log;
   for (const std::uint64_t length : {std::uint64_t{1048577}, UINT64_MAX}) {
     const auto result = generate_password(length, true, true, true);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "length must not exceed 1048576");
-    EXPECT_THAT(log.take(),
+    EXPECT_THAT(log.lines_without_time(),
                 ElementsAre("[INFO] generate_password called: length=" + std::to_string(length),
                             "[ERROR] Failed to generate password: length must not exceed 1048576"));
   }

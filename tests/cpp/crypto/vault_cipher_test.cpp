@@ -8,8 +8,8 @@
 
 #include "crypto/aes_gcm.h"
 #include "crypto/base64.h"
-#include "hex.h"
-#include "log_capture.h"
+#include "testing/hex.h"
+#include "testing/log_capture.h"
 
 namespace lockwren::crypto {
 namespace {
@@ -17,14 +17,15 @@ namespace {
 using ::testing::ElementsAre;
 using testing::from_hex;
 using testing::hex_bytes;
-using testing::MemoryLogCapture;
+using testing::LogCapture;
 using testing::to_hex;
 
 // Any 32 bytes will do as a master key: the cipher does not care where they came from.
 const std::string kKey = base64::encode_padded(std::string(32, '\x5a'));
 const std::string kOtherKey = base64::encode_padded(std::string(32, '\x5b'));
 
-// Test cases 13 to 15 of McGrew and Viega's published GCM test vectors (AES-256, 96-bit IV, no AAD).
+// Test cases 13 to 15 of McGrew and Viega's published GCM test vectors (AES-256, 96-bit IV, no
+// AAD).
 struct GcmVector {
   const char* key;
   const char* nonce;
@@ -99,7 +100,7 @@ TEST(VaultCipher, RoundTripsAndLogs) {
   std::string large;
   for (int i = 0; large.size() < (5u << 20); ++i)
     large += "line " + std::to_string(i) + " \xE4\xB8\xAD\n";
-  MemoryLogCapture log;
+  LogCapture log;
   for (const std::string& text : {std::string(), chinese, large}) {
     const auto sealed = encrypt_data(text, kKey);
     ASSERT_TRUE(sealed) << sealed.error();
@@ -108,7 +109,7 @@ TEST(VaultCipher, RoundTripsAndLogs) {
     const auto opened = decrypt_data(sealed.value(), kKey);
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_TRUE(opened.value() == text);
-    EXPECT_THAT(log.take(),
+    EXPECT_THAT(log.lines_without_time(),
                 ElementsAre("[INFO] encrypt_data called", "[INFO] Data encrypted successfully",
                             "[INFO] decrypt_data called", "[INFO] Data decrypted successfully"));
   }
@@ -124,7 +125,7 @@ TEST(VaultCipher, AnyChangedByteOrAnotherKeyFailsAuthentication) {
       encrypt_data("{\"entries\":[{\"password\":\"x\"}]}", kKey).value();
   std::string sealed;
   ASSERT_TRUE(base64::decode_padded(sealed_text, sealed));
-  MemoryLogCapture log;
+  LogCapture log;
   for (std::size_t i = 0; i < sealed.size(); ++i) {
     std::string tampered = sealed;
     tampered[i] = static_cast<char>(tampered[i] ^ 0x80);
@@ -135,16 +136,17 @@ TEST(VaultCipher, AnyChangedByteOrAnotherKeyFailsAuthentication) {
   const auto wrong_key = decrypt_data(sealed_text, kOtherKey);
   ASSERT_FALSE(wrong_key);
   EXPECT_EQ(wrong_key.error(), "aead::Error");
-  EXPECT_THAT(log.take().back(), "[ERROR] Decryption failed (wrong password?): aead::Error");
+  EXPECT_THAT(log.lines_without_time().back(),
+              "[ERROR] Decryption failed (wrong password?): aead::Error");
 }
 
 TEST(VaultCipher, DataTooShortForANonceOrATag) {
-  MemoryLogCapture log;
+  LogCapture log;
   for (std::size_t size = 0; size <= 28; ++size) {
     const auto result = decrypt_data(base64::encode_padded(std::string(size, '\x07')), kKey);
     ASSERT_FALSE(result) << size;
     const bool no_nonce = size < 12;
-    const std::vector<std::string> lines = log.take();
+    const std::vector<std::string> lines = log.lines_without_time();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "[INFO] decrypt_data called");
     if (no_nonce) {
@@ -178,19 +180,21 @@ TEST(VaultCipher, KeyErrorsAreTheSameForBothCommands) {
       {"ISO7kkvFzh19GM8qB7patN3C3Y9HHsjlVTfEZ9T600YAA", "Invalid input length: 45", decode},
   };
   const std::string some_data = encrypt_data("x", kKey).value();
-  MemoryLogCapture log;
+  LogCapture log;
   for (const auto& c : cases) {
     const auto encrypted = encrypt_data("x", c.key);
     ASSERT_FALSE(encrypted) << c.key;
     EXPECT_EQ(encrypted.error(), c.error);
-    EXPECT_THAT(log.take(), ElementsAre("[INFO] encrypt_data called", c.log_prefix + c.error));
+    EXPECT_THAT(log.lines_without_time(),
+                ElementsAre("[INFO] encrypt_data called", c.log_prefix + c.error));
 
     // The key is looked at before the data, however broken the data is.
     for (const std::string& data : {some_data, std::string("not base64")}) {
       const auto decrypted = decrypt_data(data, c.key);
       ASSERT_FALSE(decrypted) << c.key;
       EXPECT_EQ(decrypted.error(), c.error);
-      EXPECT_THAT(log.take(), ElementsAre("[INFO] decrypt_data called", c.log_prefix + c.error));
+      EXPECT_THAT(log.lines_without_time(),
+                  ElementsAre("[INFO] decrypt_data called", c.log_prefix + c.error));
     }
   }
 }
@@ -202,13 +206,14 @@ TEST(VaultCipher, MalformedEncryptedDataIsNamedAsSuch) {
       {"AAAAA", "Invalid input length: 5"},
       {"AAAAAAAAAAAAAAAAAAAAAAB=", "Invalid last symbol 66, offset 22."},
   };
-  MemoryLogCapture log;
+  LogCapture log;
   for (const auto& [data, error] : cases) {
     const auto result = decrypt_data(data, kKey);
     ASSERT_FALSE(result) << data;
     EXPECT_EQ(result.error(), error);
-    EXPECT_THAT(log.take(), ElementsAre("[INFO] decrypt_data called",
-                                        "[ERROR] Failed to decode encrypted data: " + error));
+    EXPECT_THAT(log.lines_without_time(),
+                ElementsAre("[INFO] decrypt_data called",
+                            "[ERROR] Failed to decode encrypted data: " + error));
   }
 }
 
@@ -221,7 +226,7 @@ TEST(VaultCipher, AuthenticPlaintextThatIsNotUtf8IsRefused) {
   std::string raw_key;
   ASSERT_TRUE(base64::decode_padded(kKey, raw_key));
   const auto* key = reinterpret_cast<const std::uint8_t*>(raw_key.data());
-  MemoryLogCapture log;
+  LogCapture log;
   for (const auto& [plaintext, error] : cases) {
     // nonce || ciphertext || tag, sealed directly so that the plaintext can be any bytes.
     std::string sealed(12 + plaintext.size() + 16, '\x42');
@@ -231,7 +236,7 @@ TEST(VaultCipher, AuthenticPlaintextThatIsNotUtf8IsRefused) {
     const auto result = decrypt_data(base64::encode_padded(sealed), kKey);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), error);
-    EXPECT_THAT(log.take(),
+    EXPECT_THAT(log.lines_without_time(),
                 ElementsAre("[INFO] decrypt_data called", "[INFO] Data decrypted successfully",
                             "[ERROR] Failed to convert decrypted data to UTF-8: " + error));
   }

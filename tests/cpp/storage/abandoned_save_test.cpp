@@ -10,24 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "storage/test_env.h"
 #include "storage/vault_file_store.h"
+#include "testing/files.h"
+#include "testing/log_capture.h"
 
 namespace lockwren::storage {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::entries_of;
+using testing::read_file;
 using ::testing::UnorderedElementsAreArray;
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  return names;
-}
+using testing::write_file;
 
 class AbandonedSaveTest : public ::testing::Test {
  protected:
@@ -44,7 +38,7 @@ TEST_F(AbandonedSaveTest, NextSuccessfulSaveRemovesTheHalfWrittenFiles) {
 
   ASSERT_TRUE(save_vault("new").ok());
 
-  EXPECT_THAT(names_in(home.vault_dir()), UnorderedElementsAreArray({"vault.enc"}));
+  EXPECT_THAT(entries_of(home.vault_dir()), UnorderedElementsAreArray({"vault.enc"}));
 }
 
 TEST_F(AbandonedSaveTest, AFailedSaveRemovesNothing) {
@@ -53,7 +47,7 @@ TEST_F(AbandonedSaveTest, AFailedSaveRemovesNothing) {
 
   ASSERT_FALSE(save_vault("new").ok());
 
-  EXPECT_THAT(names_in(home.vault_dir()),
+  EXPECT_THAT(entries_of(home.vault_dir()),
               UnorderedElementsAreArray({"vault.enc", ".vault.enc.tmp-Ab3xYz"}));
 }
 
@@ -80,7 +74,7 @@ TEST_F(AbandonedSaveTest, FilesThatAreNotAbandonedSavesStay) {
   EXPECT_TRUE(saved);
   std::vector<std::string> expected = kept;
   expected.push_back("vault.enc");
-  EXPECT_THAT(names_in(dir), UnorderedElementsAreArray(expected));
+  EXPECT_THAT(entries_of(dir), UnorderedElementsAreArray(expected));
 }
 
 }  // namespace

@@ -9,26 +9,20 @@
 #include <fstream>
 #include <iterator>
 
-#include "storage/test_env.h"
 #include "storage/vault_file_store.h"
+#include "testing/files.h"
+#include "testing/log_capture.h"
 
 namespace lockwren::storage {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using testing::entries_of;
 using testing::error_line;
 using testing::info_line;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
-}
+using testing::read_file;
+using testing::write_file;
 
 std::string outcome(const Status& status) { return status.ok() ? "ok" : status.error(); }
 std::string outcome(const Result<std::string>& result) {
@@ -64,7 +58,7 @@ TEST_F(VaultFileStoreProcessTest, WithoutAHomeDirectoryTheWorkingDirectoryServes
       std::string report = vault_exists() ? "true" : "false";
       report += "|" + outcome(save_vault("x"));
       report += "|" + outcome(load_vault());
-      report += "|" + get_log_path();
+      report += "|" + log::get_log_path();
       return report;
     });
 

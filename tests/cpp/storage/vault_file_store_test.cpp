@@ -8,35 +8,22 @@
 #include <fstream>
 #include <iterator>
 
-#include "storage/test_env.h"
+#include "testing/files.h"
+#include "testing/log_capture.h"
 
 namespace lockwren::storage {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using testing::entries_of;
 using testing::error_line;
 using testing::info_line;
 using ::testing::IsEmpty;
+using testing::read_file;
+using testing::write_file;
 
 std::string quoted(const fs::path& path) { return "\"" + path.native() + "\""; }
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
-}
-
-std::vector<std::string> entries_of(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class UmaskGuard {
  public:
@@ -205,17 +192,6 @@ TEST_F(VaultFileStoreTest, SymbolicLinkToTheVaultSurvivesASave) {
   EXPECT_THAT(entries_of(home.vault_dir()), ElementsAre("vault.enc"));
 }
 
-TEST_F(VaultFileStoreTest, LogPathIsTheLogFileBelowHomeInDisplayForm) {
-  const fs::path log_dir = home.path() / "Library/Logs/Lockwren";
-
-  const std::string path = get_log_path();
-
-  EXPECT_EQ(path, (log_dir / "lockwren.log").native());
-  EXPECT_TRUE(fs::is_directory(log_dir));
-  EXPECT_FALSE(fs::exists(log_dir / "lockwren.log"));
-  EXPECT_THAT(log.lines(), ElementsAre(info_line("Log path: " + path)));
-}
-
 // A home directory whose name holds a double quote, a single quote and a byte that is not UTF-8.
 class OddHomeNameTest : public ::testing::Test {
  protected:
@@ -232,7 +208,7 @@ TEST_F(OddHomeNameTest, RecordsShowTheQuotedFormOrTheDisplayForm) {
   EXPECT_FALSE(vault_exists());
   EXPECT_FALSE(load_vault().ok());
   ASSERT_TRUE(save_vault("x").ok());
-  const std::string log_path = get_log_path();
+  const std::string log_path = log::get_log_path();
 
   EXPECT_EQ(log_path, base + "/it's \"odd\" \xEF\xBF\xBD/Library/Logs/Lockwren/lockwren.log");
   EXPECT_THAT(log.lines(), ElementsAre(info_line("vault_exists: " + display_path + " -> false"),

@@ -1,10 +1,14 @@
-#include "main/content_serving.h"
+#include "web/content_serving.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "web/app_page.h"
 
 namespace lockwren {
 namespace {
@@ -69,6 +73,34 @@ TEST_F(ContentTableTest, DecompressesToTheExactBytesAndRejectsDamage) {
   damaged[damaged.size() / 2] ^= 0x55;
   EXPECT_EQ(decompress(file("/x.js", damaged, script.size())), std::nullopt);
   EXPECT_EQ(decompress(file("/x.js", script_z, script.size() + 1)), std::nullopt);
+}
+
+TEST_F(ContentTableTest, ServesAppUrlsWithTypeNoCachingAndThePolicy) {
+  const std::array files = {file("/assets/index-x.js", script_z, script.size()),
+                            file("/index.html", page_z, page.size())};
+  const auto script_answer = serve_content(files, "lockwren://app/assets/index-x.js?v=1#top");
+  ASSERT_TRUE(script_answer.has_value());
+  EXPECT_EQ(script_answer->body, script);
+  EXPECT_EQ(script_answer->media_type, "text/javascript");
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(script_answer->headers,
+            (Headers{{"Content-Type", "text/javascript"},
+                     {"Cache-Control", "no-store"},
+                     {"Content-Security-Policy", std::string(web::kContentSecurityPolicy)}}));
+
+  for (const char* url : {"lockwren://app", "lockwren://app/", "lockwren://app/vault?x"}) {
+    const auto answer = serve_content(files, url);
+    ASSERT_TRUE(answer.has_value()) << url;
+    EXPECT_EQ(answer->body, page) << url;
+  }
+  for (const char* url : {"lockwren://other/index.html", "lockwren://apple/index.html",
+                          "http://app/index.html", ""}) {
+    EXPECT_EQ(serve_content(files, url), std::nullopt) << url;
+  }
+  std::string damaged = page_z;
+  damaged[damaged.size() / 2] ^= 0x55;
+  const std::array damaged_files = {file("/index.html", damaged, page.size())};
+  EXPECT_EQ(serve_content(damaged_files, "lockwren://app/"), std::nullopt);
 }
 
 TEST(ContentMediaType, FollowsTheExtension) {

@@ -1,4 +1,4 @@
-#include "main/log.h"
+#include "core/log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "storage/test_env.h"
+#include "testing/log_capture.h"
 
 namespace lockwren::log {
 namespace {
@@ -245,6 +245,19 @@ TEST_F(InitLoggingTest, LogFileThatIsADirectoryMeansNoOutputAnywhere) {
   EXPECT_THAT(output.err, IsEmpty());
   EXPECT_TRUE(fs::is_directory(log_file));
   EXPECT_TRUE(fs::is_empty(log_file));
+}
+
+TEST(LogPath, IsTheLogFileBelowHomeInDisplayForm) {
+  const testing::TempHome home;
+  testing::LogCapture log;
+  const fs::path log_dir = home.path() / "Library/Logs/Lockwren";
+
+  const std::string path = get_log_path();
+
+  EXPECT_EQ(path, (log_dir / "lockwren.log").native());
+  EXPECT_TRUE(fs::is_directory(log_dir));
+  EXPECT_FALSE(fs::exists(log_dir / "lockwren.log"));
+  EXPECT_THAT(log.lines(), ElementsAre(testing::info_line("Log path: " + path)));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace lockwren {
 
@@ -33,5 +35,17 @@ std::optional<std::string> decompress(const ContentFile& file);
 
 // The media type that a file name's extension calls for.
 std::string_view media_type_for(std::string_view path);
+
+struct ContentResponse {
+  std::string body;
+  std::string media_type;
+  std::vector<std::pair<std::string, std::string>> headers;  // Content-Type among them
+};
+
+// The answer to a request of the app's scheme for `url`: the file that `find_content` gives,
+// decompressed, with its media type, no caching and the content security policy. Nothing for a
+// URL outside the app's origin or stored data that is damaged; the request then fails.
+std::optional<ContentResponse> serve_content(std::span<const ContentFile> files,
+                                             std::string_view url);
 
 }  // namespace lockwren

@@ -1,4 +1,4 @@
-#include "main/home_dir.h"
+#include "core/home_dir.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,6 +1,8 @@
-#include "main/content_serving.h"
+#include "web/content_serving.h"
 
 #include <brotli/decode.h>
+
+#include "web/app_page.h"
 
 namespace lockwren {
 namespace {
@@ -68,6 +70,21 @@ std::string_view media_type_for(std::string_view path) {
   if (ends_with(path, ".ico")) return "image/x-icon";
   if (ends_with(path, ".json")) return "application/json";
   return "application/octet-stream";
+}
+
+std::optional<ContentResponse> serve_content(std::span<const ContentFile> files,
+                                             std::string_view url) {
+  if (!web::is_app_url(url)) return std::nullopt;
+  const ContentFile* file = find_content(files, web::app_path(url));
+  if (file == nullptr) return std::nullopt;
+  std::optional<std::string> body = decompress(*file);
+  if (!body) return std::nullopt;
+  std::string media_type(file->media_type);
+  return ContentResponse{std::move(*body),
+                         media_type,
+                         {{"Content-Type", media_type},
+                          {"Cache-Control", "no-store"},
+                          {"Content-Security-Policy", std::string(web::kContentSecurityPolicy)}}};
 }
 
 }  // namespace lockwren

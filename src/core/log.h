@@ -41,6 +41,10 @@ bool colour_wanted(const char* term, const char* no_color);
 // The log directory below the home directory (or "."), created on each call; failures ignored.
 std::filesystem::path get_log_dir();
 
+// The body of the get_log_path command: the log file's full path in display form (bytes that are
+// not UTF-8 replaced), logged as "Log path: " under the storage target.
+std::string get_log_path();
+
 struct Options {
   bool terminal = true;  // install the terminal sink (the developer tool runs without it)
 };

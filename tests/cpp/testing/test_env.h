@@ -1,5 +1,5 @@
-// Test surroundings for code that touches the home directory, the log or the process itself: a
-// temporary HOME, a captured log with a fixed clock, and running a body in a forked child.
+// Test surroundings for code that touches the home directory or the process itself: a temporary
+// HOME, environment variables, pipes, and running a body in a forked child.
 #pragma once
 
 #include <fcntl.h>
@@ -17,19 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/log.h"
-
 namespace lockwren::testing {
-
-// 09:41:07 UTC on 2 January 1970: a date other than the epoch, to show that lines carry none.
-inline constexpr std::time_t kFixedTime = 86400 + 9 * 3600 + 41 * 60 + 7;
-
-inline std::string info_line(std::string_view message) {
-  return "09:41:07 [INFO] " + std::string(message);
-}
-inline std::string error_line(std::string_view message) {
-  return "09:41:07 [ERROR] " + std::string(message);
-}
 
 // Everything that can be read from `fd` now, without waiting (the descriptor is non-blocking).
 inline std::string drain(int fd) {
@@ -81,22 +69,6 @@ class Pipe {
 
  private:
   int fds_[2] = {-1, -1};
-};
-
-// Installs a log whose file sink writes into a pipe, with the clock fixed at kFixedTime; the
-// terminal sink is left out. Removes the log again on destruction.
-class LogCapture {
- public:
-  LogCapture() { log::install_for_test({.file_fd = pipe_.write_end(), .fixed_time = kFixedTime}); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  ~LogCapture() { log::uninstall_for_test(); }
-
-  // The lines written since the last call.
-  std::vector<std::string> lines() { return split_lines(pipe_.take()); }
-
- private:
-  Pipe pipe_;
 };
 
 inline void set_env(const char* name, const std::optional<std::string>& value) {

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/command_table.h"
+#include "web/command_answer.h"
 
 namespace lockwren {
 
@@ -28,6 +28,10 @@ struct BridgeCall {
 // Reads one call; nullopt when the message is not a call (not JSON, no name, no args, or a text
 // that the header does not name).
 std::optional<BridgeCall> read_call(std::string_view message);
+
+// The id of a message whose header is a JSON object; null otherwise. A message that is no call
+// is answered under this id, so that its caller still hears back.
+nlohmann::json read_id(std::string_view message);
 
 // Writes the answer to the call with this id. Characters beyond ASCII in the header are written
 // as escapes; a string result is written as it is.

@@ -1,9 +1,9 @@
-#include "main/panic.h"
+#include "core/panic.h"
 
 #include <cstdlib>
 #include <exception>
 
-#include "main/log.h"
+#include "core/log.h"
 
 namespace lockwren {
 

@@ -1,12 +1,12 @@
-#include "main/panic.h"
+#include "core/panic.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "core/log.h"
 #include "main/command_table.h"
-#include "main/log.h"
 
 namespace lockwren {
 namespace {

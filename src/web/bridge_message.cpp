@@ -1,4 +1,4 @@
-#include "main/bridge_message.h"
+#include "web/bridge_message.h"
 
 #include <utility>
 
@@ -12,19 +12,35 @@ json parse_object(std::string_view text) {
   return value.is_object() ? value : json();
 }
 
-}  // namespace
-
-std::optional<BridgeCall> read_call(std::string_view message) {
-  const std::size_t newline = message.find('\n');
-  json header = parse_object(message.substr(0, newline));
+struct Split {
+  json header;  // null when the message has no JSON object for a header
   std::optional<std::string_view> text;
+};
+
+Split split(std::string_view message) {
+  const std::size_t newline = message.find('\n');
+  Split parts{parse_object(message.substr(0, newline)), std::nullopt};
   if (newline != std::string_view::npos) {
-    if (header.is_null()) {
-      header = parse_object(message);  // a plain call written over several lines
+    if (parts.header.is_null()) {
+      parts.header = parse_object(message);  // a plain call written over several lines
     } else {
-      text = message.substr(newline + 1);
+      parts.text = message.substr(newline + 1);
     }
   }
+  return parts;
+}
+
+}  // namespace
+
+json read_id(std::string_view message) {
+  json header = split(message).header;
+  if (header.is_null()) return json();
+  const auto id = header.find("id");
+  return id != header.end() ? std::move(*id) : json();
+}
+
+std::optional<BridgeCall> read_call(std::string_view message) {
+  auto [header, text] = split(message);
   if (header.is_null()) return std::nullopt;
 
   const auto name = header.find("name");

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "storage/test_env.h"
+#include "testing/log_capture.h"
 
 namespace lockwren {
 namespace {

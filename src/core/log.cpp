@@ -1,4 +1,4 @@
-#include "main/log.h"
+#include "core/log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <mutex>
 #include <optional>
 
-#include "main/home_dir.h"
-#include "main/utf8.h"
+#include "core/home_dir.h"
+#include "core/utf8.h"
 
 namespace lockwren::log {
 namespace detail {
@@ -126,10 +126,20 @@ void write(Level level, std::string_view target, std::string_view message) {
 
 std::filesystem::path get_log_dir() { return ensure_dir_below_home("Library/Logs/Lockwren"); }
 
+namespace {
+std::filesystem::path log_file_path() { return get_log_dir() / "lockwren.log"; }
+}  // namespace
+
+std::string get_log_path() {
+  std::string path = utf8::to_display(log_file_path().native());
+  LOCKWREN_LOG_INFO(kTargetStorage, "Log path: ", path);
+  return path;
+}
+
 void init_logging(const Options& options) {
   std::call_once(g_init_once, [&] {
     if (g_logger.load() != nullptr) return;
-    const std::filesystem::path path = get_log_dir() / "lockwren.log";
+    const std::filesystem::path path = log_file_path();
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;
     auto* logger = new Logger();  // lives as long as the process

@@ -1,4 +1,4 @@
-#include "main/utf8.h"
+#include "core/utf8.h"
 
 #include <cstdint>
 #include <cstdio>

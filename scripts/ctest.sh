@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs every test of a build directory the way `make test` does: each test once, except the
+# end-to-end journeys (label e2e), which a busy machine can make stumble; a journey that fails is
+# run once more, and the retry is named. Ends with one line: "N passed, N failed".
+#
+#   scripts/ctest.sh BUILD_DIR
+set -uo pipefail
+
+build=${1:?usage: scripts/ctest.sh BUILD_DIR}
+cd "$build" || exit 2
+options=(--output-on-failure --timeout 1200)
+
+passed=0
+failed=0
+# Adds up one run's closing summary: "97% tests passed, 1 tests failed out of 40".
+count() {
+  local summary
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  [[ -n $summary ]] || return 0
+  local run_failed total
+  run_failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$summary")
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+  passed=$((passed + total - run_failed))
+  failed=$((failed + run_failed))
+}
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+ctest "${options[@]}" --label-exclude e2e | tee "$log"
+count "$log"
+
+if ctest "${options[@]}" --label-regex e2e | tee "$log"; then
+  count "$log"
+else
+  retried=$(sed -n 's/^[0-9]*:\(.*\)$/\1/p' Testing/Temporary/LastTestsFailed.log | tr '\n' ' ')
+  summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+  run_failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$summary")
+  passed=$((passed + total - run_failed))
+  echo "Retrying once: $retried"
+  ctest "${options[@]}" --rerun-failed | tee "$log"
+  count "$log"
+fi
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -1,0 +1,136 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import relaySource from './relay.js?raw'
+import table from '../../tests/bridge-cases.json'
+import { invoke } from '../bridge'
+import { parseHeader, readAnswer } from '../bridgeMessage'
+import { readCall, writeAnswer } from '../testing/bridgeWire'
+
+interface BridgeCase {
+  label: string
+  message: string
+  call: { id: unknown; name: string; args: unknown } | null
+  relay: 'forwarded' | 'rewritten' | 'refused' | 'dropped'
+  sent?: string
+}
+
+const cases = table.cases as BridgeCase[]
+
+// The native side as the shared table describes it: a call it can read is
+// answered under the id it read, any other message under a null id.
+let answerNative: (message: string) => Promise<unknown> = async () => ''
+const posted: string[] = []
+const replies: string[] = []
+const collect = (event: Event) => replies.push((event as CustomEvent<string>).detail)
+
+function nativeAnswerFromTable(message: string): string {
+  const known = cases.find((c) => (c.sent ?? c.message) === message)
+  const call = known ? known.call : readCall(message)
+  if (!call) return JSON.stringify({ error: 'invalid command message', id: null, ok: false })
+  return writeAnswer({ id: call.id as number, ok: true, value: call.name })
+}
+
+function send(detail: unknown): void {
+  document.dispatchEvent(new CustomEvent('lockwren-invoke', { detail }))
+}
+
+async function settle(): Promise<void> {
+  for (let i = 0; i < 5; i += 1) await new Promise((resolve) => setTimeout(resolve, 0))
+}
+
+const idOf = (message: string): unknown => parseHeader(message)?.header.id
+
+beforeAll(() => {
+  const channel = {
+    postMessage: (message: string) => {
+      posted.push(message)
+      return answerNative(message)
+    },
+  }
+  Object.assign(window, { webkit: { messageHandlers: { lockwren: channel } } })
+  new Function(relaySource)()
+  document.addEventListener('lockwren-reply', collect)
+})
+
+afterAll(() => {
+  document.removeEventListener('lockwren-reply', collect)
+  delete (window as { webkit?: unknown }).webkit
+})
+
+beforeEach(() => {
+  posted.length = 0
+  replies.length = 0
+  answerNative = async (message) => nativeAnswerFromTable(message)
+})
+
+describe('the relay', () => {
+  it.each(cases.map((c) => [c.label, c] as const))('%s', async (_, c) => {
+    send(c.message)
+    await settle()
+
+    const onward = { forwarded: [c.message], rewritten: [c.sent], refused: [], dropped: [] }[c.relay]
+    expect(posted).toEqual(onward)
+    if (c.relay === 'forwarded' && c.call && typeof c.call.args === 'object' && !Array.isArray(c.call.args)) {
+      expect(readCall(c.message)).toEqual(c.call) // the page's reader agrees with the native one
+    }
+    if (c.relay === 'dropped') {
+      expect(replies).toEqual([])
+      return
+    }
+    expect(replies).toHaveLength(1)
+    const answer = JSON.parse(replies[0]!.split('\n', 1)[0]!) as { id: unknown; ok: boolean; error?: string }
+    expect(answer.id).toBe(idOf(c.message))
+    if (c.relay === 'refused' || !c.call) {
+      expect(answer).toMatchObject({ ok: false, error: 'invalid command message' })
+    }
+  })
+
+  it('answers under the call id whatever id the native side answered with, a text result kept raw', async () => {
+    answerNative = async () => '{"id":999,"ok":true,"text":true}\n{"id":1}\nraw'
+    send('{"id":41,"name":"load_vault","args":{}}')
+    answerNative = async () => '{"ok":false,"error":"boom"}'
+    send('{"id":42,"name":"load_vault","args":{}}')
+    await settle()
+    expect(replies).toEqual(['{"id":41,"ok":true,"text":true}\n{"id":1}\nraw', '{"id":42,"ok":false,"error":"boom"}'])
+  })
+
+  it('answers a failed or unreadable native answer as an error under the call id', async () => {
+    const failures: [string, () => Promise<unknown>][] = [
+      ['handler gone', () => Promise.reject(new Error('handler gone'))],
+      ['not JSON', () => Promise.resolve('not JSON')],
+      ['invalid command answer', () => Promise.resolve(undefined)],
+    ]
+    for (const [error, native] of failures) {
+      replies.length = 0
+      answerNative = native
+      send('{"id":43,"name":"vault_exists","args":{}}')
+      await settle()
+      expect(replies).toHaveLength(1)
+      expect(JSON.parse(replies[0]!)).toMatchObject({ id: 43, ok: false })
+      if (error !== 'not JSON') expect(JSON.parse(replies[0]!).error).toBe(error)
+    }
+  })
+
+  it('ignores details that are not texts', async () => {
+    for (const detail of [undefined, 5, { id: 1, name: 'vault_exists', args: {} }]) send(detail)
+    await settle()
+    expect(posted).toEqual([])
+    expect(replies).toEqual([])
+  })
+})
+
+describe('the page through the relay', () => {
+  it.each([
+    ['no arguments', {}],
+    ['texts with quotes, line breaks and NUL', { data: '"a"\n\\b\u0000 中 😀', key: 'k' }],
+    ['a long text', { data: '{"notes":"x"}'.padEnd(5000, ' '), key: 'k' }],
+    ['a lone surrogate', { data: 'pass\uD800word', key: 'k\uDC00'.padEnd(2000, '.') }],
+  ])('settles a call with %s', async (_, args: Record<string, unknown>) => {
+    answerNative = async (message) => {
+      const call = readCall(message)
+      return writeAnswer(call ? { id: call.id, ok: true, value: call.args } : { id: 0, ok: false, error: 'unread' })
+    }
+    const echoed = await invoke<Record<string, unknown>>('encrypt_data', args)
+    expect(Object.keys(echoed)).toEqual(Object.keys(args))
+    expect(readAnswer(replies[0])?.ok).toBe(true)
+  })
+})
