@@ -3,23 +3,32 @@
 //   cmake -S . -B BUILD -DCMAKE_BUILD_TYPE=Release && cmake --build BUILD --target lockwren_bench
 //   BUILD/bench/lockwren_bench --benchmark_filter='DeriveKey|Argon2Cli|EncryptDecrypt|RawAesGcm'
 //
+// BM_DeriveKeyBesideReferences is the one to quote for derive_key: it takes turns with the
+// references inside every round, so a busy machine slows all of them alike.
+//
 // The first two rounds of a large text pay for fresh pages (the allocator keeps them afterwards);
 // add --benchmark_min_time=3 for the steady state of a long-running process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sodium.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "crypto/argon2id.h"
 #include "crypto/base64.h"
 #include "crypto/key_derivation.h"
 #include "crypto/vault_cipher.h"
@@ -62,6 +71,102 @@ void BM_DeriveKey(benchmark::State& state) {
   state.counters["peak_rss_increase_MiB"] = derive_key_peak_increase_mib();
 }
 BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct Elapsed {
+  double wall_ms;
+  double cpu_ms;  // of this thread: what the machine's other load does not add to
+};
+
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+template <typename Work>
+Elapsed elapsed(Work work) {
+  const double cpu_start = thread_cpu_ms();
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const auto end = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double, std::milli>(end - start).count(),
+          thread_cpu_ms() - cpu_start};
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// derive_key with a new vault's 16-byte salt beside the fastest Argon2id on this machine,
+// libsodium's crypto_pwhash, and beside libargon2's portable build, both with the same
+// parameters and output. Each round runs the three in turn, starting with a different one each
+// time. Counters: the medians of the wall-clock times in ms, the medians of derive_key's per-round
+// ratios, and the same ratios over the calls' CPU time, which a busy machine disturbs less.
+void BM_DeriveKeyBesideReferences(benchmark::State& state) {
+  if (sodium_init() < 0) {
+    state.SkipWithError("libsodium could not be initialised");
+    return;
+  }
+  const std::optional<std::string> salt_text = std::string(kSaltText);
+  const std::string password(kPassword);
+  const auto* salt = reinterpret_cast<const unsigned char*>(kRawSalt);
+  constexpr lockwren::crypto::argon2id::Cost kCost{2, 19456};
+  std::vector<double> derive, sodium, portable, vs_sodium, vs_portable, cpu_vs_sodium,
+      cpu_vs_portable;
+  int round = 0;
+  for (auto _ : state) {
+    Elapsed times[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int which = (round + k) % 3;
+      if (which == 0) {
+        times[0] = elapsed([&] {
+          auto result = lockwren::crypto::derive_key(password, salt_text);
+          if (!result) state.SkipWithError(result.error().c_str());
+          benchmark::DoNotOptimize(result);
+        });
+      } else if (which == 1) {
+        times[1] = elapsed([&] {
+          std::array<unsigned char, 32> tag{};
+          if (crypto_pwhash(tag.data(), tag.size(), password.data(), password.size(), salt,
+                            kCost.iterations, std::size_t{kCost.memory_kib} * 1024,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0) {
+            state.SkipWithError("crypto_pwhash failed");
+          }
+          benchmark::DoNotOptimize(tag);
+        });
+      } else {
+        times[2] = elapsed([&] {
+          std::array<std::uint8_t, 32> tag{};
+          if (!lockwren::crypto::argon2id::hash_portable(kCost, password, kRawSalt, tag)) {
+            state.SkipWithError("libargon2 failed");
+          }
+          benchmark::DoNotOptimize(tag);
+        });
+      }
+    }
+    ++round;
+    derive.push_back(times[0].wall_ms);
+    sodium.push_back(times[1].wall_ms);
+    portable.push_back(times[2].wall_ms);
+    vs_sodium.push_back(times[0].wall_ms / times[1].wall_ms);
+    vs_portable.push_back(times[0].wall_ms / times[2].wall_ms);
+    cpu_vs_sodium.push_back(times[0].cpu_ms / times[1].cpu_ms);
+    cpu_vs_portable.push_back(times[0].cpu_ms / times[2].cpu_ms);
+  }
+  state.counters["derive_key_ms"] = median(derive);
+  state.counters["crypto_pwhash_ms"] = median(sodium);
+  state.counters["libargon2_ms"] = median(portable);
+  state.counters["derive_key/crypto_pwhash"] = median(vs_sodium);
+  state.counters["derive_key/libargon2"] = median(vs_portable);
+  state.counters["cpu:derive_key/crypto_pwhash"] = median(cpu_vs_sodium);
+  state.counters["cpu:derive_key/libargon2"] = median(cpu_vs_portable);
+}
+BENCHMARK(BM_DeriveKeyBesideReferences)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 double milliseconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;

@@ -292,12 +292,17 @@ async function measure(display, size) {
   const vaultBytes = fs.statSync(vaultPath(home)).size;
   console.log(`   ${size} + ${size}: document ${(documentBytes / 2 ** 20).toFixed(1)} MiB, vault file ${(vaultBytes / 2 ** 20).toFixed(1)} MiB, made in ${((performance.now() - started) / 1000).toFixed(1)} s`);
 
-  // Unlock on a fresh start: a new program for each run.
+  // Unlock on a fresh start: a new program for each run, which then locks and unlocks once more,
+  // so that each fresh unlock has an unlock after a lock beside it, in the same program.
   const fresh = [];
+  const paired = [];
   for (let run = 0; run < runs; run++) {
     const app = await launchApp({ display, home });
     try {
       fresh.push(await unlockOnce(app));
+      await lock(app);
+      await sleep(300);
+      paired.push(await unlockOnce(app));
     } finally {
       await app.quit();
     }
@@ -319,7 +324,7 @@ async function measure(display, size) {
     const keys = await keystrokes(app, document);
     const added = await adds(app);
     checkSaved(home, key, size);
-    return { size, derive, fresh, again, keys, added };
+    return { size, derive, fresh, paired, again, keys, added };
   } finally {
     await app.quit();
     fs.rmSync(home, { recursive: true, force: true });
@@ -333,7 +338,7 @@ const median = (values) => {
   const mid = sorted.length >> 1;
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
-const ms = (value) => `${value.toFixed(value < 10 ? 1 : 0)}`;
+const ms = (value) => `${value.toFixed(value < 10 ? 2 : 0)}`;
 const spread = (values) => `${ms(median(values))} (${ms(Math.min(...values))}–${ms(Math.max(...values))})`;
 
 // Median time of each command across runs, by name.
@@ -354,6 +359,8 @@ function report(measured) {
     ['derive_key alone, through the bridge', (m) => m.derive, null],
     ['unlock, fresh start: 解锁 to first card painted', (m) => m.fresh.map((r) => r.ms), null],
     ['  the same less derive_key', (m) => m.fresh.map((r) => r.ms - deriveMedian(m)), 500],
+    ['  after a lock in the same program', (m) => m.paired.map((r) => r.ms), null],
+    ['  fresh / after a lock, per program', (m) => m.fresh.map((r, i) => r.ms / m.paired[i].ms), null],
     ['unlock after a lock', (m) => m.again.map((r) => r.ms), null],
     ['  the same less derive_key', (m) => m.again.map((r) => r.ms - deriveMedian(m)), 500],
     ['keystroke in the search to list painted', (m) => m.keys.map((r) => r.ms), 50],

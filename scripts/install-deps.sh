@@ -10,7 +10,7 @@ packages=(
   # the window and the web view
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   # crypto, JSON, compression
-  libssl-dev libargon2-dev argon2 nlohmann-json3-dev libbrotli-dev
+  libssl-dev libargon2-dev libsodium-dev argon2 nlohmann-json3-dev libbrotli-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver xvfb xauth xdotool xclip
   clang libclang-rt-14-dev

@@ -1,0 +1,102 @@
+// The first unlock of a page draws the main screen for the first time, and a
+// first time costs: the screen's functions are compiled, its style rules
+// matched and its fonts looked up. While the unlock screen waits for the
+// password, the main screen is drawn once out of sight, in an application of
+// its own over a made-up vault of a few records, and taken away again. That
+// application has its own stores, so the real vault store is not touched and
+// no command is sent.
+import * as icons from '@element-plus/icons-vue'
+import ElementPlus from 'element-plus'
+import { createPinia } from 'pinia'
+import { createApp } from 'vue'
+import { createMemoryHistory, createRouter, routerKey } from 'vue-router'
+import { useVaultStore, type PasswordEntry } from '../store/vault'
+import MainView from './MainView.vue'
+
+function sampleEntry(i: number): PasswordEntry {
+  return {
+    title: ['GitHub', '微信', 'Gmail'][i % 3]!,
+    username: `user${i}@example.com`,
+    password: 'sample-password',
+    ...(i % 2 === 0 ? { group: '工作' } : {}),
+    notes: i === 0 ? '备注' : '',
+    id: `sample-${i}`,
+    createdAt: 0,
+    updatedAt: 0,
+  }
+}
+
+function hiddenHost(): HTMLElement {
+  const host = document.createElement('div')
+  host.setAttribute('aria-hidden', 'true')
+  host.inert = true
+  // Laid out at the window's size, but off the screen and never hit.
+  Object.assign(host.style, {
+    position: 'fixed',
+    top: '0',
+    left: '-20000px',
+    width: '920px',
+    height: '670px',
+    visibility: 'hidden',
+    pointerEvents: 'none',
+    overflow: 'hidden',
+  })
+  return host
+}
+
+// Resolves once the frame that lays out what is in the document now is over.
+function afterNextFrame(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
+}
+
+let prepared = false
+
+function drawOnce(): () => void {
+  const host = hiddenHost()
+  const pinia = createPinia()
+  const app = createApp(MainView)
+  for (const [name, component] of Object.entries(icons)) app.component(name, component)
+  app.use(pinia)
+  app.use(ElementPlus)
+  // For the screen's lock button, which is never pressed here. Not installed,
+  // so no navigation starts and the navigation guard never runs.
+  app.provide(routerKey, createRouter({ history: createMemoryHistory(), routes: [] }))
+  const vault = useVaultStore(pinia)
+  vault.entries = Array.from({ length: 3 }, (_, i) => sampleEntry(i))
+  vault.passwordGroups = ['工作']
+
+  let removed = false
+  const remove = (): void => {
+    if (removed) return
+    removed = true
+    app.unmount()
+    host.remove()
+  }
+  document.body.appendChild(host)
+  app.mount(host)
+  void afterNextFrame().then(remove)
+  return remove
+}
+
+/**
+ * Once the frame now being drawn is over, draws the main screen out of sight,
+ * unless that was done or given up before in this page; it is taken away
+ * again after one more frame. The function returned takes it away at once, or
+ * keeps it from being drawn at all (the real screen is then about to be drawn
+ * anyway).
+ */
+export function prepareMainScreenSoon(): () => void {
+  if (prepared) return () => {}
+  let remove: (() => void) | undefined
+  let cancelled = false
+  void afterNextFrame().then(() => {
+    if (cancelled || prepared) return
+    prepared = true
+    remove = drawOnce()
+  })
+  return () => {
+    cancelled = true
+    prepared = true
+    remove?.()
+  }
+}
