@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "main/bridge_message.h"
+#include "main/build_info.h"
 #include "main/home_dir.h"
 #include "platform/bridge_relay.h"
 #include "platform/shell.h"
@@ -306,7 +307,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   auto* shell = static_cast<Shell*>(data);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "lockwren");
-  webkit_application_info_set_version(info, 1, 0, 2);
+  webkit_application_info_set_version(info, LOCKWREN_VERSION_MAJOR, LOCKWREN_VERSION_MINOR,
+                                      LOCKWREN_VERSION_PATCH);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), shell);
