@@ -1,4 +1,4 @@
-# Lockwren: make run | make test | make build | make bench | make fuzz
+# Lockwren: make run | make test | make build | make package | make install | make bench | make fuzz
 SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),-DLOCKWREN_WERROR=ON,)
 CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 
-.PHONY: deps build run test bench fuzz clean
+.PHONY: deps build run test package install bench fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -25,6 +25,16 @@ test: deps
 	@$(CONFIGURE) -DLOCKWREN_SANITIZED_UNITS=$(abspath $(ASAN_BUILD))/tests/cpp/lockwren_unit_tests >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 	scripts/ctest.sh $(BUILD)
+
+# The Debian package, $(BUILD)/lockwren_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# The same files as the package. Honours DESTDIR and PREFIX or CMAKE_INSTALL_PREFIX (default
+# /usr/local).
+PREFIX ?= $(CMAKE_INSTALL_PREFIX)
+install: build
+	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX),)
 
 bench: build
 	scripts/bench.sh $(BUILD)

@@ -16,6 +16,8 @@ packages=(
   clang libclang-rt-14-dev
   # fonts with CJK glyphs and colour emoji for the interface
   fonts-noto-cjk fonts-noto-color-emoji
+  # the Debian package: icon rendering, and the validators and window tools its test uses
+  librsvg2-bin desktop-file-utils appstream lintian x11-utils
 )
 if ! command -v node >/dev/null 2>&1; then
   packages+=(nodejs npm)

@@ -39,6 +39,8 @@ add_library(lockwren_embedded_content STATIC ${LOCKWREN_CONTENT_CPP})
 target_link_libraries(lockwren_embedded_content PUBLIC lockwren_web)
 
 add_library(lockwren_app STATIC main/app.cpp main/app_context.cpp main/memory_tuning.cpp)
+configure_file(main/build_info.h.in ${CMAKE_BINARY_DIR}/generated/main/build_info.h @ONLY)
+target_include_directories(lockwren_app PUBLIC ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(lockwren_app PUBLIC lockwren_commands lockwren_embedded_content)
 
 add_executable(lockwren main/main.cpp platform/shell_gtk.cpp)

@@ -1,5 +1,6 @@
 #include "main/app_context.h"
 
+#include "main/build_info.h"
 #include "web/app_page.h"
 #include "web/bridge_relay.h"
 
@@ -20,7 +21,7 @@ platform::Icon make_default_icon() {
 
 platform::AppContext make_app_context() {
   platform::AppContext context;
-  context.package = {"Lockwren", "1.0.2", "A local-first password manager", "org.lockwren.app"};
+  context.package = {"Lockwren", LOCKWREN_VERSION, LOCKWREN_DESCRIPTION, LOCKWREN_APP_ID};
   context.main_window = {"main", "Lockwren", 920, 670};
   context.default_icon = make_default_icon();
   const web::WebDataDirs dirs = web::web_data_dirs();

@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -250,6 +251,8 @@ void create_main_window(Shell* shell) {
   g_signal_connect_swapped(shell->view, "close", G_CALLBACK(gtk_widget_destroy), shell->window);
   gtk_window_set_title(GTK_WINDOW(shell->window), settings.title.c_str());
   gtk_window_set_role(GTK_WINDOW(shell->window), settings.label.c_str());
+  // The installed theme icon where there is one; otherwise the default icon stays.
+  gtk_window_set_icon_name(GTK_WINDOW(shell->window), shell->context->package.identifier.c_str());
   GtkAccelGroup* accel = gtk_accel_group_new();
   gtk_window_add_accel_group(GTK_WINDOW(shell->window), accel);
   gtk_window_set_titlebar(GTK_WINDOW(shell->window), make_header_bar(shell, accel));
@@ -277,7 +280,10 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   auto* shell = static_cast<Shell*>(data);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "lockwren");
-  webkit_application_info_set_version(info, 1, 0, 2);
+  guint64 major = 0, minor = 0, micro = 0;
+  std::sscanf(shell->context->package.version.c_str(), "%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT
+              ".%" G_GUINT64_FORMAT, &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), shell);
@@ -298,7 +304,9 @@ int run_application(const AppContext& context, const Hooks& hooks) {
     throw ShellError("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
   g_set_application_name(context.package.product_name.c_str());
-  g_set_prgname("lockwren");
+  // The window's class names the desktop entry, so docks show the launcher and window as one.
+  g_set_prgname(context.package.identifier.c_str());
+  gdk_set_program_class(context.package.identifier.c_str());
   set_default_icon(context.default_icon);
 
   Shell shell;
