@@ -15,6 +15,7 @@
 
 #include "main/bridge_message.h"
 #include "main/home_dir.h"
+#include "main/private_dir.h"
 #include "platform/bridge_relay.h"
 #include "platform/shell.h"
 
@@ -231,6 +232,8 @@ std::filesystem::path data_dir(const char* leaf) {
 WebKitWebContext* make_web_context(Shell* shell) {
   const std::string data = data_dir("webview").string();
   const std::string cache = data_dir("cache").string();
+  create_private_directories(data);
+  create_private_directories(cache);
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);

@@ -60,6 +60,41 @@ describe('start-up and log file', () => {
   });
 });
 
+describe('files of its own', () => {
+  test('with the usual creation mask, what it makes is its owner's alone', async () => {
+    const home = makeHome();
+    const mask = process.umask(0o022);
+    let app;
+    try {
+      app = await launchApp({ display, home });
+    } finally {
+      process.umask(mask);
+    }
+    // The vault directory comes with the first vault_exists.
+    await waitFor(() => app.log().includes('vault_exists: '), 'the first vault_exists');
+    await app.quit();
+
+    const modes = Object.fromEntries(
+      [
+        'Library/Application Support/Lockwren',
+        'Library/Logs/Lockwren',
+        'Library/Logs/Lockwren/lockwren.log',
+        '.local/share/lockwren',
+        '.local/share/lockwren/webview',
+        '.local/share/lockwren/cache',
+      ].map((name) => [name, (fs.statSync(path.join(home, name)).mode & 0o777).toString(8)]),
+    );
+    assert.deepEqual(modes, {
+      'Library/Application Support/Lockwren': '700',
+      'Library/Logs/Lockwren': '700',
+      'Library/Logs/Lockwren/lockwren.log': '600',
+      '.local/share/lockwren': '700',
+      '.local/share/lockwren/webview': '700',
+      '.local/share/lockwren/cache': '700',
+    });
+  });
+});
+
 describe('content serving', () => {
   test('every embedded file is served byte for byte, and other paths get the host page', async () => {
     const home = makeHome();
