@@ -3,9 +3,11 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "main/app_context.h"
 #include "main/command_table.h"
+#include "main/core_dumps.h"
 #include "main/log.h"
 #include "main/panic.h"
 #include "platform/shell.h"
@@ -16,6 +18,9 @@ int run() {
   install_panic_hook();
   // A closed terminal must not end the program; the log ignores failed writes.
   std::signal(SIGPIPE, SIG_IGN);
+  if (const std::string failure = forbid_core_dumps(); !failure.empty()) {
+    std::fprintf(stderr, "Lockwren: core dumps could not be turned off: %s\n", failure.c_str());
+  }
 
   platform::Hooks hooks;
   hooks.setup = [] { log::init_logging(); };

@@ -1,6 +1,6 @@
 // The program as a whole: window, start-up, log file, content serving, the bridge and the end.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -92,6 +92,52 @@ describe('files of its own', () => {
       '.local/share/lockwren/webview': '700',
       '.local/share/lockwren/cache': '700',
     });
+  });
+});
+
+describe('no core dumps', () => {
+  const children = (pid) =>
+    fs
+      .readdirSync('/proc')
+      .filter((name) => /^\d+$/.test(name))
+      .filter((name) => {
+        try {
+          // The parent's pid is the field after the name in parentheses, which may hold blanks.
+          const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+          return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid;
+        } catch {
+          return false;
+        }
+      })
+      .map(Number);
+  const descendants = (pid) => children(pid).flatMap((child) => [child, ...descendants(child)]);
+  const name = (pid) => fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  // Soft and hard limit, as /proc shows them.
+  const coreLimit = (pid) =>
+    fs
+      .readFileSync(`/proc/${pid}/limits`, 'utf8')
+      .split('\n')
+      .find((line) => line.startsWith('Max core file size'))
+      .split(/\s{2,}/)
+      .slice(1, 3);
+
+  test('the program and its web process may not write a core file, whatever limit they got', async () => {
+    const home = makeHome();
+    const env = { ...process.env, HOME: home, DISPLAY: display.name };
+    delete env.WAYLAND_DISPLAY;
+    const program = path.join(buildDir, 'lockwren');
+    const child = spawn('bash', ['-c', 'ulimit -c unlimited && exec "$0"', program], { env, stdio: 'ignore' });
+    try {
+      await waitFor(() => fs.existsSync(logPath(home)), 'the start-up');
+      const web = await waitFor(
+        () => descendants(child.pid).find((pid) => name(pid).startsWith('WebKitWebProces')),
+        'the web process',
+      );
+      assert.deepEqual(coreLimit(child.pid), ['0', '0']);
+      assert.deepEqual(coreLimit(web), ['0', '0']);
+    } finally {
+      child.kill('SIGKILL');
+    }
   });
 });
 
