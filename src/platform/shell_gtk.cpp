@@ -17,6 +17,7 @@
 #include "main/home_dir.h"
 #include "main/private_dir.h"
 #include "platform/bridge_relay.h"
+#include "platform/clipboard_guard_gtk.h"
 #include "platform/shell.h"
 
 namespace lockwren::platform {
@@ -343,6 +344,7 @@ int run_application(const AppContext& context, const Hooks& hooks) {
   g_set_application_name(context.package.product_name.c_str());
   g_set_prgname("lockwren");
   set_default_icon(context.default_icon);
+  const ClipboardGuard clipboard_guard(clipboard_clear_seconds());
 
   Shell shell;
   shell.context = &context;
