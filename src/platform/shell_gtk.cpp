@@ -19,6 +19,7 @@
 #include "platform/bridge_relay.h"
 #include "platform/clipboard_guard_gtk.h"
 #include "platform/shell.h"
+#include "platform/single_instance_gtk.h"
 
 namespace lockwren::platform {
 namespace {
@@ -349,6 +350,10 @@ int run_application(const AppContext& context, const Hooks& hooks) {
   Shell shell;
   shell.context = &context;
   shell.hooks = &hooks;
+  const SingleInstance instance([&shell] {
+    if (shell.window != nullptr) gtk_window_present(GTK_WINDOW(shell.window));
+  });
+  if (!instance.is_first()) return 0;
 #ifdef LOCKWREN_AUTOMATION
   shell.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
 #endif
