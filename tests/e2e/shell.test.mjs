@@ -61,7 +61,7 @@ describe('start-up and log file', () => {
 });
 
 describe('files of its own', () => {
-  test('with the usual creation mask, what it makes is its owner's alone', async () => {
+  test("with the usual creation mask, what it makes is its owner's alone", async () => {
     const home = makeHome();
     const mask = process.umask(0o022);
     let app;
