@@ -350,9 +350,7 @@ int run_application(const AppContext& context, const Hooks& hooks) {
   Shell shell;
   shell.context = &context;
   shell.hooks = &hooks;
-  const SingleInstance instance([&shell] {
-    if (shell.window != nullptr) gtk_window_present(GTK_WINDOW(shell.window));
-  });
+  const SingleInstance instance([&shell] { return shell.window; });
   if (!instance.is_first()) return 0;
 #ifdef LOCKWREN_AUTOMATION
   shell.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;

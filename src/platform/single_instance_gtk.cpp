@@ -1,5 +1,9 @@
 #include "platform/single_instance_gtk.h"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include <cstdio>
 #include <utility>
 
@@ -12,7 +16,7 @@ constexpr const char* kApplicationId = "org.lockwren.Lockwren";
 
 }  // namespace
 
-SingleInstance::SingleInstance(std::function<void()> present) : present_(std::move(present)) {
+SingleInstance::SingleInstance(std::function<GtkWidget*()> window) : window_(std::move(window)) {
   application_ = gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
   // Without a session bus this succeeds as a program of its own; the lock then decides alone.
@@ -49,8 +53,18 @@ SingleInstance::SingleInstance(std::function<void()> present) : present_(std::mo
 SingleInstance::~SingleInstance() = default;
 
 void SingleInstance::on_activate(GApplication*, gpointer self) {
-  auto* instance = static_cast<SingleInstance*>(self);
-  if (instance->present_) instance->present_();
+  GtkWidget* window = static_cast<SingleInstance*>(self)->window_();
+  if (window == nullptr) return;
+  // Asked without a time, X would compare the window's last user event with the latest focus
+  // change and ignore the request; the second start is the user's own wish to see the window.
+  guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) {
+    time = gdk_x11_get_server_time(gdk_window);
+  }
+#endif
+  gtk_window_present_with_time(GTK_WINDOW(window), time);
 }
 
 }  // namespace lockwren::platform

@@ -11,9 +11,9 @@ namespace lockwren::platform {
 
 class SingleInstance {
  public:
-  // After gtk_init, before any window. `present` is called in the running program whenever
-  // another start asks it to show itself.
-  explicit SingleInstance(std::function<void()> present);
+  // After gtk_init, before any window. Whenever another start asks the running program to show
+  // itself, the window that `window` answers (if any yet) is brought to the front.
+  explicit SingleInstance(std::function<GtkWidget*()> window);
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
   ~SingleInstance();
@@ -25,7 +25,7 @@ class SingleInstance {
   static void on_activate(GApplication*, gpointer self);
 
   GtkApplication* application_ = nullptr;  // never released
-  std::function<void()> present_;
+  std::function<GtkWidget*()> window_;
   bool first_ = true;
 };
 

@@ -104,5 +104,6 @@ describe('a second start', () => {
     await waitFor(() => xdotool('getwindowfocus') === window, 'the running window to take the focus');
     assert.equal(startupLines(home), 1, 'no second start-up line');
     assert.equal(program.child.exitCode, null, 'the first program runs on');
+    assert.doesNotMatch(program.output().stderr, /WARNING|CRITICAL/);
   });
 });
