@@ -13,6 +13,8 @@ packages=(
   libssl-dev libargon2-dev libsodium-dev argon2 nlohmann-json3-dev libbrotli-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver xvfb xauth xdotool xclip
+  # a session bus and a second window for the single-instance journey
+  dbus x11-utils
   clang libclang-rt-14-dev
   # fonts with CJK glyphs and colour emoji for the interface
   fonts-noto-cjk fonts-noto-color-emoji

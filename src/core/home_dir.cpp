@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 #include <vector>
+
+#include "core/private_dir.h"
 
 namespace lockwren {
 namespace {
@@ -36,8 +37,7 @@ std::optional<std::filesystem::path> home_directory() {
 std::filesystem::path ensure_dir_below_home(const std::filesystem::path& relative) {
   const auto home = home_directory();
   std::filesystem::path dir = home ? *home / relative : std::filesystem::path(".");
-  std::error_code ignored;
-  std::filesystem::create_directories(dir, ignored);
+  create_private_directories(dir);
   return dir;
 }
 

@@ -140,7 +140,9 @@ void init_logging(const Options& options) {
   std::call_once(g_init_once, [&] {
     if (g_logger.load() != nullptr) return;
     const std::filesystem::path path = log_file_path();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Owner-only, and never through a link that someone put in its place.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
     auto* logger = new Logger();  // lives as long as the process
     if (options.terminal) {

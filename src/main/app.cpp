@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <string>
 
+#include "core/core_dumps.h"
 #include "core/log.h"
 #include "core/panic.h"
 #include "main/app_context.h"
@@ -20,6 +22,9 @@ int run() {
   install_panic_hook();
   // A closed terminal must not end the program; the log ignores failed writes.
   std::signal(SIGPIPE, SIG_IGN);
+  if (const std::string failure = forbid_core_dumps(); !failure.empty()) {
+    std::fprintf(stderr, "Lockwren: core dumps could not be turned off: %s\n", failure.c_str());
+  }
 
   platform::Hooks hooks;
   hooks.setup = [] { log::init_logging(); };

@@ -1,5 +1,6 @@
 #include "main/app_context.h"
 
+#include "core/private_dir.h"
 #include "main/build_info.h"
 #include "web/app_page.h"
 #include "web/bridge_relay.h"
@@ -25,6 +26,9 @@ platform::AppContext make_app_context() {
   context.main_window = {"main", "Lockwren", 920, 670};
   context.default_icon = make_default_icon();
   const web::WebDataDirs dirs = web::web_data_dirs();
+  // Owner-only from the start: the web view keeps the theme and its caches there.
+  create_private_directories(dirs.data);
+  create_private_directories(dirs.cache);
   context.web = {std::string(web::kScheme),
                  std::string(web::kStartUrl),
                  std::string(web::kPagePattern),

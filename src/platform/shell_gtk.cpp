@@ -10,7 +10,9 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/clipboard_guard_gtk.h"
 #include "platform/shell.h"
+#include "platform/single_instance_gtk.h"
 
 namespace lockwren::platform {
 namespace {
@@ -281,8 +283,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "lockwren");
   guint64 major = 0, minor = 0, micro = 0;
-  std::sscanf(shell->context->package.version.c_str(), "%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT
-              ".%" G_GUINT64_FORMAT, &major, &minor, &micro);
+  std::sscanf(shell->context->package.version.c_str(),
+              "%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT, &major, &minor,
+              &micro);
   webkit_application_info_set_version(info, major, minor, micro);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
@@ -308,10 +311,13 @@ int run_application(const AppContext& context, const Hooks& hooks) {
   g_set_prgname(context.package.identifier.c_str());
   gdk_set_program_class(context.package.identifier.c_str());
   set_default_icon(context.default_icon);
+  const ClipboardGuard clipboard_guard(clipboard_clear_seconds());
 
   Shell shell;
   shell.context = &context;
   shell.hooks = &hooks;
+  const SingleInstance instance(context.package.identifier, [&shell] { return shell.window; });
+  if (!instance.is_first()) return 0;
 #ifdef LOCKWREN_AUTOMATION
   shell.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
 #endif

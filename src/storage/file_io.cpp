@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "storage/os_error.h"
 
@@ -15,6 +17,13 @@ namespace lockwren::storage {
 namespace {
 
 Error os_error(int error_number) { return Error{os_error_text(error_number)}; }
+
+Error too_large(std::size_t max_size) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  return Error{"Vault file is larger than " + (max_size % kMiB == 0
+                                                   ? std::to_string(max_size / kMiB) + " MiB"
+                                                   : std::to_string(max_size) + " bytes")};
+}
 
 // Closes the descriptor on every path out of a function.
 class Descriptor {
@@ -90,14 +99,18 @@ void remove_abandoned_files(const std::filesystem::path& dir, const std::string&
 
 }  // namespace
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_size) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come; without
+  // O_NOCTTY, a terminal device could become the program's controlling terminal.
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) return os_error(errno);
-  std::string bytes;
   struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-  }
+  if (::fstat(fd.get(), &info) != 0) return os_error(errno);
+  if (S_ISDIR(info.st_mode)) return os_error(EISDIR);
+  if (!S_ISREG(info.st_mode)) return Error{kNotARegularFile};
+  if (static_cast<std::uintmax_t>(info.st_size) > max_size) return too_large(max_size);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
@@ -106,6 +119,8 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
       if (errno == EINTR) continue;
       return os_error(errno);
     }
+    // The file may grow while it is read.
+    if (bytes.size() + static_cast<std::size_t>(n) > max_size) return too_large(max_size);
     bytes.append(chunk, static_cast<std::size_t>(n));
   }
   return bytes;
@@ -118,6 +133,8 @@ Status replace_file_atomically(const std::filesystem::path& path, std::string_vi
     // rename() would report a directory with another error number, and only after the new file
     // was written; say what an ordinary write would have said, and touch nothing.
     if (S_ISDIR(info.st_mode)) return os_error(EISDIR);
+    // Renaming over a FIFO or a device would replace it; what it is stays the user's business.
+    if (!S_ISREG(info.st_mode)) return Error{kNotARegularFile};
     // A file that its owner made read-only stays as it is, as it would with a write in place.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return os_error(errno);
   }

@@ -12,6 +12,9 @@ namespace {
 
 using log::kTargetStorage;
 
+// Far above any vault a person keeps, and low enough that a wrong file cannot exhaust memory.
+constexpr std::size_t kMaxVaultFileSize = std::size_t{256} * 1024 * 1024;
+
 std::filesystem::path vault_file_path() { return get_vault_dir() / "vault.enc"; }
 
 // Whatever the path names, even a directory, counts; any failure counts as absent.
@@ -41,7 +44,7 @@ Result<std::string> load_vault() {
     LOCKWREN_LOG_INFO(kTargetStorage, "Vault file does not exist");
     return Error{"Vault does not exist"};
   }
-  Result<std::string> content = read_whole_file(path);
+  Result<std::string> content = read_whole_file(path, kMaxVaultFileSize);
   if (content.ok() && utf8::validate(content.value())) {
     content = Error{"stream did not contain valid UTF-8"};
   }

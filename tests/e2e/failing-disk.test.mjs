@@ -141,20 +141,21 @@ test('a save that the disk refuses keeps the editor open and the vault file as i
   await toast(session, '密码已更新');
   await waitClosed(session, EDITOR);
 
-  // Adding: the same.
+  // Adding: the same. The failed save took its record back, so the retry adds exactly one.
   const added = { title: 'Codeberg', username: 'new-user', password: 'New-pw-2', notes: '新的备注' };
   await (await visible(session, '.add-button', '添加密码')).click();
   await visible(session, `${EDITOR} .el-dialog__title`, '添加密码');
   await fillEditor(session, EDITOR, added);
   await refusedSave(app, '添加密码', added);
+  assert.deepEqual(await cardNames(session), ['GitLab'], 'the refused record is not shown');
   await dialogButton(session, EDITOR, '确定');
   await toast(session, '密码已添加');
   await waitClosed(session, EDITOR);
+  assert.deepEqual(await cardNames(session), ['GitLab', 'Codeberg']);
 
-  // The store keeps what a failed add put in its list (nothing is rolled back), so the retry adds
-  // a second copy, and both reach the file with the first save that succeeds.
+  // The file holds what the screen showed.
   app = await restart(app, display);
-  assert.deepEqual(await cardNames(app.session), ['GitLab', 'Codeberg', 'Codeberg']);
+  assert.deepEqual(await cardNames(app.session), ['GitLab', 'Codeberg']);
   assert.deepEqual((await card(app.session, 'GitLab')).rows, [
     ['账户', 'after-edit'],
     ['密码', '••••••••'],

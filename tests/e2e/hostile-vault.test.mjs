@@ -2,6 +2,7 @@
 // every attempt to unlock says "密码错误，请重试" and leaves the program running, and the file (or
 // the directory in its place) is exactly as it was, down to its time stamp.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -62,6 +63,19 @@ function directory(file) {
   fs.mkdirSync(file);
 }
 
+function fifo(file) {
+  execFileSync('mkfifo', ['-m', '600', file]);
+}
+
+function linkToDevZero(file) {
+  fs.symlinkSync('/dev/zero', file);
+}
+
+function beyondTheBound(file) {
+  fs.writeFileSync(file, '');
+  fs.truncateSync(file, 256 * MiB + 1);
+}
+
 function linkToDirectory(file) {
   fs.mkdirSync(`${file}.target`);
   fs.symlinkSync(`${path.basename(file)}.target`, file);
@@ -73,6 +87,7 @@ const ARGUMENT = /\[INFO\] Key derived successfully$/; // decrypt_data refused a
 const CIPHER = /\[ERROR\] Decryption failed \(wrong password\?\): aead::Error$/;
 const DOCUMENT = /\[INFO\] Data decrypted successfully$/; // the page refused the document
 const DIRECTORY = /\[ERROR\] Failed to load vault: Is a directory \(os error 21\)$/;
+const NOT_A_FILE = /\[ERROR\] Failed to load vault: Vault file is not a regular file$/;
 
 // [case, the file's content or a function that puts something else at its path, the log's last
 // line after each attempt]. Every case is tried with the password the sound envelope was made
@@ -101,6 +116,14 @@ const cases = [
   ['a file of 100 MiB', hugeEnvelope, CIPHER],
   ['a directory', directory, DIRECTORY],
   ['a symbolic link to a directory', linkToDirectory, DIRECTORY],
+  // Read whole, these would hang the interface or exhaust memory.
+  ['a FIFO', fifo, NOT_A_FILE],
+  ['a symbolic link to /dev/zero', linkToDevZero, NOT_A_FILE],
+  [
+    'a file of 256 MiB and one byte',
+    beyondTheBound,
+    /\[ERROR\] Failed to load vault: Vault file is larger than 256 MiB$/,
+  ],
 ];
 
 function freshHome() {
@@ -111,7 +134,8 @@ function freshHome() {
 }
 
 // Everything a look at the vault directory can tell: names, and for each the kind, size, inode,
-// time stamp and content digest (files) or listing (directories), also behind a link.
+// time stamp and content digest (files) or listing (directories), also behind a link. A FIFO or a
+// device is not read.
 function state(home) {
   const dir = path.dirname(vaultPath(home));
   return fs
@@ -127,7 +151,9 @@ function state(home) {
         target: [info.mode, info.ino, info.size, info.mtimeNs],
         content: info.isDirectory()
           ? fs.readdirSync(file)
-          : createHash('sha256').update(fs.readFileSync(file)).digest('hex'),
+          : info.isFile()
+            ? createHash('sha256').update(fs.readFileSync(file)).digest('hex')
+            : null,
       };
     });
 }

@@ -146,8 +146,8 @@ export async function unlock(app, password = MASTER) {
 const running = new Set();
 
 // Starts the program; quitAll ends whatever a journey left running, also when it failed.
-export async function launch(display, home) {
-  const app = await launchApp({ display, home });
+export async function launch(display, home, env = {}) {
+  const app = await launchApp({ display, home, env });
   running.add(app);
   return app;
 }

@@ -60,6 +60,87 @@ describe('start-up and log file', () => {
   });
 });
 
+describe('files of its own', () => {
+  test("with the usual creation mask, what it makes is its owner's alone", async () => {
+    const home = makeHome();
+    const mask = process.umask(0o022);
+    let app;
+    try {
+      app = await launchApp({ display, home });
+    } finally {
+      process.umask(mask);
+    }
+    // The vault directory comes with the first vault_exists.
+    await waitFor(() => app.log().includes('vault_exists: '), 'the first vault_exists');
+    await app.quit();
+
+    const modes = Object.fromEntries(
+      [
+        'Library/Application Support/Lockwren',
+        'Library/Logs/Lockwren',
+        'Library/Logs/Lockwren/lockwren.log',
+        '.local/share/lockwren',
+        '.local/share/lockwren/webview',
+        '.local/share/lockwren/cache',
+      ].map((name) => [name, (fs.statSync(path.join(home, name)).mode & 0o777).toString(8)]),
+    );
+    assert.deepEqual(modes, {
+      'Library/Application Support/Lockwren': '700',
+      'Library/Logs/Lockwren': '700',
+      'Library/Logs/Lockwren/lockwren.log': '600',
+      '.local/share/lockwren': '700',
+      '.local/share/lockwren/webview': '700',
+      '.local/share/lockwren/cache': '700',
+    });
+  });
+});
+
+describe('no core dumps', () => {
+  const children = (pid) =>
+    fs
+      .readdirSync('/proc')
+      .filter((name) => /^\d+$/.test(name))
+      .filter((name) => {
+        try {
+          // The parent's pid is the field after the name in parentheses, which may hold blanks.
+          const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+          return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid;
+        } catch {
+          return false;
+        }
+      })
+      .map(Number);
+  const descendants = (pid) => children(pid).flatMap((child) => [child, ...descendants(child)]);
+  const name = (pid) => fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  // Soft and hard limit, as /proc shows them.
+  const coreLimit = (pid) =>
+    fs
+      .readFileSync(`/proc/${pid}/limits`, 'utf8')
+      .split('\n')
+      .find((line) => line.startsWith('Max core file size'))
+      .split(/\s{2,}/)
+      .slice(1, 3);
+
+  test('the program and its web process may not write a core file, whatever limit they got', async () => {
+    const home = makeHome();
+    const env = { ...process.env, HOME: home, DISPLAY: display.name };
+    delete env.WAYLAND_DISPLAY;
+    const program = path.join(buildDir, 'lockwren');
+    const child = spawn('bash', ['-c', 'ulimit -c unlimited && exec "$0"', program], { env, stdio: 'ignore' });
+    try {
+      await waitFor(() => fs.existsSync(logPath(home)), 'the start-up');
+      const web = await waitFor(
+        () => descendants(child.pid).find((pid) => name(pid).startsWith('WebKitWebProces')),
+        'the web process',
+      );
+      assert.deepEqual(coreLimit(child.pid), ['0', '0']);
+      assert.deepEqual(coreLimit(web), ['0', '0']);
+    } finally {
+      child.kill('SIGKILL');
+    }
+  });
+});
+
 describe('content serving', () => {
   test('every embedded file is served byte for byte, and other paths get the host page', async () => {
     const home = makeHome();

@@ -2,6 +2,7 @@
 // decrypt_data answer their errors (or the text, which the store never interprets), nothing
 // crashes, and the file stays byte for byte and time stamp for time stamp as it was.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -155,8 +156,9 @@ test('a vault file of 100 MiB is read whole, or refused when its end is not UTF-
   assertUnchanged(home, bytes, before);
 });
 
-// vault.enc that is a directory, directly or through a link, exists but can be neither read nor
-// replaced; a link to nothing is no vault at all.
+// vault.enc that is a directory, a FIFO or a device, directly or through a link, exists but can be
+// neither read nor replaced; a file beyond the size bound is not read; a link to nothing is no
+// vault at all.
 const notAFileCases = [
   {
     name: 'a directory',
@@ -174,6 +176,30 @@ const notAFileCases = [
     exists: true,
     load: 'Is a directory (os error 21)',
     save: 'Is a directory (os error 21)',
+  },
+  // Reading these whole would hang (no writer ever comes) or never end (the device has no end).
+  {
+    name: 'a FIFO',
+    make: (file) => execFileSync('mkfifo', ['-m', '600', file]),
+    exists: true,
+    load: 'Vault file is not a regular file',
+    save: 'Vault file is not a regular file',
+  },
+  {
+    name: 'a symbolic link to /dev/zero',
+    make: (file) => fs.symlinkSync('/dev/zero', file),
+    exists: true,
+    load: 'Vault file is not a regular file',
+    save: 'Vault file is not a regular file',
+  },
+  {
+    name: 'a file of 256 MiB and one byte',
+    make: (file) => {
+      fs.writeFileSync(file, '');
+      fs.truncateSync(file, 256 * MiB + 1);
+    },
+    exists: true,
+    load: 'Vault file is larger than 256 MiB',
   },
   {
     name: 'a symbolic link to nothing',

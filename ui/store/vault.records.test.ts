@@ -133,27 +133,6 @@ describe('record operations', () => {
     )
   })
 
-  it('rolls nothing back: a failed save leaves the change in memory and the next save writes it', async () => {
-    await h.open(DOCUMENT)
-    h.relay.on('save_vault', fail('Permission denied (os error 13)'))
-    await expect(h.store.deleteEntry('e1')).rejects.toBe('Permission denied (os error 13)')
-    await expect(
-      h.store.addServer({ name: 'n', ip: '1', domain: '', username: 'u', password: 'p', group: 'New', notes: '' }),
-    ).rejects.toBe('Permission denied (os error 13)')
-    expect(h.store.entries).toEqual([])
-    expect(h.store.servers).toHaveLength(2)
-    expect(h.store.serverGroups).toEqual(['生产', 'New'])
-
-    h.relay.on('save_vault', (args) => {
-      h.native.file = String(args.data)
-      return ok(null)
-    })
-    await h.store.saveEntries()
-    const saved = JSON.parse(h.native.storedDocument())
-    expect(saved.entries).toEqual([])
-    expect(saved.servers).toHaveLength(2)
-  })
-
   it('a change while locked is refused with Vault is locked before any command', async () => {
     await expect(h.store.addEntry({ title: 't', username: 'u', password: 'p', notes: '' })).rejects.toThrow(
       /^Vault is locked$/,

@@ -2,6 +2,7 @@ import { defineStore } from 'pinia'
 import { computed, ref, shallowRef, triggerRef } from 'vue'
 import { invoke } from '../bridge'
 import { contains, lowered } from './textSearch'
+import { putBack, removeWhere, withItemRestored, withoutItem } from './undo'
 import {
   editedRecord,
   emptyDocument,
@@ -52,6 +53,9 @@ export const useVaultStore = defineStore('vault', () => {
   const passwordGroups = ref<string[]>([])
   const serverGroups = ref<string[]>([])
   const vaultExists = ref(false)
+  // Changes with every create, unlock and lock: a failed save's undo that
+  // comes after one of them finds none of its own change left to take back.
+  let opening = 0
 
   const entryCount = computed(() => entries.value.length)
   const serverCount = computed(() => servers.value.length)
@@ -88,6 +92,7 @@ export const useVaultStore = defineStore('vault', () => {
     servers.value = []
     passwordGroups.value = []
     serverGroups.value = []
+    opening += 1
     isUnlocked.value = true
     vaultExists.value = true
   }
@@ -111,11 +116,13 @@ export const useVaultStore = defineStore('vault', () => {
     serverGroups.value = document.serverGroups
     masterKey.value = key
     salt = envelope.salt ?? ''
+    opening += 1
     isUnlocked.value = true
     vaultExists.value = true
   }
 
   function lockVault(): void {
+    opening += 1
     isUnlocked.value = false
     masterKey.value = ''
     entries.value = []
@@ -138,6 +145,21 @@ export const useVaultStore = defineStore('vault', () => {
     })
     return writeVault(documentText)
   }
+
+  // A save that fails takes back the operation's own change (and only that),
+  // so that memory shows what the file holds and a retry adds no second copy.
+  async function saveOrUndo(undo: () => void): Promise<void> {
+    const started = opening
+    try {
+      await saveEntries()
+    } catch (error) {
+      if (opening === started) undo()
+      throw error
+    }
+  }
+
+  const sameId = (a: { id: unknown }, b: { id: unknown }) => a.id === b.id
+  const sameName = (a: string, b: string) => a === b
 
   function searchEntries(query: string): PasswordEntry[] {
     if (query === '') return entries.value
@@ -168,50 +190,79 @@ export const useVaultStore = defineStore('vault', () => {
     const entry: PasswordEntry = newRecord(members)
     entries.value.push(entry)
     triggerRef(entries)
-    await saveEntries()
+    await saveOrUndo(() => {
+      entries.value = withoutItem(entries.value, entry)
+    })
     return entry
   }
 
   async function updateEntry(id: string, changes: PasswordEntryChanges): Promise<void> {
     const index = entries.value.findIndex((entry) => entry.id === id)
     if (index < 0) throw new Error('Entry not found')
-    entries.value[index] = editedRecord(entries.value[index]!, changes)
+    const previous = entries.value[index]!
+    const edited = editedRecord(previous, changes)
+    entries.value[index] = edited
     triggerRef(entries)
-    await saveEntries()
+    await saveOrUndo(() => {
+      entries.value = withItemRestored(entries.value, edited, previous)
+    })
   }
 
   async function deleteEntry(id: string): Promise<void> {
-    entries.value = entries.value.filter((entry) => entry.id !== id)
-    await saveEntries()
+    const { kept, removed } = removeWhere(entries.value, (entry) => entry.id === id)
+    entries.value = kept
+    await saveOrUndo(() => {
+      entries.value = putBack(entries.value, removed, sameId)
+    })
   }
 
-  function addMissingServerGroup(group: unknown): void {
+  /** Returns the name if it was added. */
+  function addMissingServerGroup(group: unknown): string | undefined {
     if (typeof group === 'string' && group !== '' && !serverGroups.value.includes(group)) {
       serverGroups.value.push(group)
+      return group
     }
+    return undefined
+  }
+
+  /** Takes back a group that addMissingServerGroup added, unless a record uses it now. */
+  function dropAddedServerGroup(group: string | undefined): void {
+    if (group === undefined || servers.value.some((server) => server.group === group)) return
+    serverGroups.value = serverGroups.value.filter((name) => name !== group)
   }
 
   async function addServer(members: NewServerRecord): Promise<ServerRecord> {
     const server: ServerRecord = newRecord(members)
     servers.value.push(server)
     triggerRef(servers)
-    addMissingServerGroup(server.group)
-    await saveEntries()
+    const addedGroup = addMissingServerGroup(server.group)
+    await saveOrUndo(() => {
+      servers.value = withoutItem(servers.value, server)
+      dropAddedServerGroup(addedGroup)
+    })
     return server
   }
 
   async function updateServer(id: string, changes: ServerRecordChanges): Promise<void> {
     const index = servers.value.findIndex((server) => server.id === id)
     if (index < 0) throw new Error('Server not found')
-    servers.value[index] = editedRecord(servers.value[index]!, changes)
+    const previous = servers.value[index]!
+    const edited = editedRecord(previous, changes)
+    servers.value[index] = edited
     triggerRef(servers)
-    addMissingServerGroup(changes.group)
-    await saveEntries()
+    const addedGroup = addMissingServerGroup(changes.group)
+    await saveOrUndo(() => {
+      servers.value = withItemRestored(servers.value, edited, previous)
+      dropAddedServerGroup(addedGroup)
+    })
   }
 
   async function deleteServer(id: string): Promise<void> {
-    servers.value = servers.value.filter((server) => server.id !== id)
-    await saveEntries()
+    const { kept, removed } = removeWhere(servers.value, (server) => server.id === id)
+    servers.value = kept
+    await saveOrUndo(() => {
+      servers.value = putBack(servers.value, removed, sameId)
+    })
   }
 
   function addPasswordGroup(name: string): void {
@@ -229,15 +280,25 @@ export const useVaultStore = defineStore('vault', () => {
   }
 
   async function deletePasswordGroup(name: string): Promise<void> {
-    entries.value = entries.value.filter((entry) => entry.group !== name)
-    passwordGroups.value = passwordGroups.value.filter((group) => group !== name)
-    await saveEntries()
+    const records = removeWhere(entries.value, (entry) => entry.group === name)
+    const groups = removeWhere(passwordGroups.value, (group) => group === name)
+    entries.value = records.kept
+    passwordGroups.value = groups.kept
+    await saveOrUndo(() => {
+      entries.value = putBack(entries.value, records.removed, sameId)
+      passwordGroups.value = putBack(passwordGroups.value, groups.removed, sameName)
+    })
   }
 
   async function deleteServerGroup(name: string): Promise<void> {
-    servers.value = servers.value.filter((server) => server.group !== name)
-    serverGroups.value = serverGroups.value.filter((group) => group !== name)
-    await saveEntries()
+    const records = removeWhere(servers.value, (server) => server.group === name)
+    const groups = removeWhere(serverGroups.value, (group) => group === name)
+    servers.value = records.kept
+    serverGroups.value = groups.kept
+    await saveOrUndo(() => {
+      servers.value = putBack(servers.value, records.removed, sameId)
+      serverGroups.value = putBack(serverGroups.value, groups.removed, sameName)
+    })
   }
 
   function generatePassword(options: PasswordOptions): Promise<string> {

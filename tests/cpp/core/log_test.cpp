@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -258,6 +259,33 @@ TEST(LogPath, IsTheLogFileBelowHomeInDisplayForm) {
   EXPECT_TRUE(fs::is_directory(log_dir));
   EXPECT_FALSE(fs::exists(log_dir / "lockwren.log"));
   EXPECT_THAT(log.lines(), ElementsAre(testing::info_line("Log path: " + path)));
+}
+
+TEST_F(InitLoggingTest, NewLogFileIsOwnerOnly) {
+  const mode_t saved = ::umask(022);
+  const Run output = run(std::nullopt, std::nullopt);
+  ::umask(saved);
+
+  EXPECT_EQ(output.answer, "on");
+  EXPECT_EQ(fs::status(log_file).permissions(), fs::perms(0600));
+  EXPECT_EQ(fs::status(log_file.parent_path()).permissions(), fs::perms(0700));
+}
+
+// A link in the log file's place, to anything, is not written through.
+TEST_F(InitLoggingTest, LogFileThatIsASymbolicLinkIsNotFollowed) {
+  const fs::path target = home.outside() / "elsewhere";
+  std::ofstream(target) << "someone else's file\n";
+  fs::create_directories(log_file.parent_path());
+  fs::create_symlink(target, log_file);
+
+  const Run output = run(std::nullopt, std::nullopt);
+
+  EXPECT_EQ(output.answer, "off");
+  EXPECT_THAT(output.out, IsEmpty());
+  EXPECT_THAT(output.err, IsEmpty());
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            "someone else's file\n");
 }
 
 }  // namespace

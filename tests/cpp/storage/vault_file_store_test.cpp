@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <vector>
 
 #include "testing/files.h"
 #include "testing/log_capture.h"
@@ -116,6 +118,21 @@ TEST_F(VaultFileStoreTest, SaveLeavesOnlyTheVaultFileReadableByItsOwnerAlone) {
   }
 }
 
+TEST_F(VaultFileStoreTest, DirectoriesItMakesAreOwnerOnlyAndExistingOnesKeepTheirMode) {
+  const UmaskGuard usual_mask(022);
+  fs::create_directories(home.path() / "Library");
+  fs::permissions(home.path() / "Library", fs::perms(0755));
+
+  (void)vault_exists();
+  (void)get_log_path();
+
+  EXPECT_EQ(fs::status(home.path() / "Library").permissions(), fs::perms(0755));
+  for (const char* made : {"Library/Application Support", "Library/Application Support/Lockwren",
+                           "Library/Logs", "Library/Logs/Lockwren"}) {
+    EXPECT_EQ(fs::status(home.path() / made).permissions(), fs::perms(0700)) << made;
+  }
+}
+
 TEST_F(VaultFileStoreTest, VaultFileThatIsADirectoryFailsBothWaysAndStays) {
   fs::create_directories(home.vault_file());
   EXPECT_TRUE(vault_exists());
@@ -138,6 +155,51 @@ TEST_F(VaultFileStoreTest, VaultFileThatIsADirectoryFailsBothWaysAndStays) {
   EXPECT_TRUE(fs::is_directory(home.vault_file()));
   EXPECT_THAT(entries_of(home.vault_file()), IsEmpty());
   EXPECT_THAT(entries_of(home.vault_dir()), ElementsAre("vault.enc"));
+}
+
+// What cannot be read whole without hanging or exhausting memory is refused before a byte of it
+// is read, and is neither read nor replaced.
+TEST_F(VaultFileStoreTest, VaultPathThatIsNotAPlainFileIsRefusedAndStays) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* error;
+    bool saves_refused;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "Vault file is not a regular file", true},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "Vault file is not a regular file", true},
+      {"a file of 256 MiB and one byte",
+       [](const fs::path& p) {
+         write_file(p, "");
+         fs::resize_file(p, std::uintmax_t{256} * 1024 * 1024 + 1);
+       },
+       "Vault file is larger than 256 MiB", false},
+  };
+  fs::create_directories(home.vault_dir());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(home.vault_file());
+    c.make(home.vault_file());
+    const fs::file_status before = fs::symlink_status(home.vault_file());
+    (void)log.lines();
+
+    const Result<std::string> loaded = load_vault();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(), c.error);
+    EXPECT_THAT(log.lines(),
+                ElementsAre(info_line("Loading vault from: " + quoted(home.vault_file())),
+                            error_line(std::string("Failed to load vault: ") + c.error)));
+    if (c.saves_refused) {
+      const Status saved = save_vault("data");
+      ASSERT_FALSE(saved.ok());
+      EXPECT_EQ(saved.error(), c.error);
+    }
+    EXPECT_EQ(fs::symlink_status(home.vault_file()).type(), before.type());
+    EXPECT_THAT(entries_of(home.vault_dir()), ElementsAre("vault.enc"));
+  }
 }
 
 TEST_F(VaultFileStoreTest, FileThatIsNotUtf8FailsToLoadButCanBeReplaced) {

@@ -1,0 +1,128 @@
+#include "platform/clipboard_guard_gtk.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "crypto/secret_string.h"
+
+namespace lockwren::platform {
+namespace {
+
+constexpr unsigned kClipboardClearSeconds = 30;
+constexpr const char* kHintTarget = "x-kde-passwordManagerHint";
+constexpr guint kTextInfo = 0;
+constexpr guint kHintInfo = 1;
+
+// One text request in flight: the guard and the ownership generation it was asked in.
+struct TextRequest {
+  ClipboardGuard* guard;
+  unsigned generation;
+};
+
+}  // namespace
+
+unsigned clipboard_clear_seconds() {
+#ifdef LOCKWREN_AUTOMATION
+  if (const char* text = std::getenv("LOCKWREN_CLIPBOARD_CLEAR_SECONDS"); text != nullptr) {
+    const unsigned long seconds = std::strtoul(text, nullptr, 10);
+    if (seconds > 0 && seconds <= kClipboardClearSeconds) return static_cast<unsigned>(seconds);
+  }
+#endif
+  return kClipboardClearSeconds;
+}
+
+ClipboardGuard::ClipboardGuard(unsigned clear_seconds)
+    : clipboard_(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)),
+      owner_(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr))),
+      clear_seconds_(clear_seconds) {
+  g_object_set_data(owner_, "guard", this);
+  owner_change_handler_ =
+      g_signal_connect(clipboard_, "owner-change", G_CALLBACK(on_owner_change), this);
+}
+
+ClipboardGuard::~ClipboardGuard() {
+  g_signal_handler_disconnect(clipboard_, owner_change_handler_);
+  if (offered_) {
+    gtk_clipboard_clear(clipboard_);  // calls on_clear, which forgets the text
+    gdk_display_flush(gdk_display_get_default());
+  }
+  forget();
+  g_object_set_data(owner_, "guard", nullptr);
+  g_object_unref(owner_);
+}
+
+// The selection changed hands. A window of this process that is not the guard's offer is the web
+// view's copy: its text is taken over. Anyone else's text is left alone.
+void ClipboardGuard::on_owner_change(GtkClipboard* clipboard, GdkEventOwnerChange* event,
+                                     gpointer self) {
+  auto* guard = static_cast<ClipboardGuard*>(self);
+  guard->generation_ += 1;
+  if (gtk_clipboard_get_owner(clipboard) == guard->owner_) return;
+  GdkWindow* owner = event->owner;
+  if (owner == nullptr || gdk_window_get_window_type(owner) == GDK_WINDOW_FOREIGN) return;
+  gtk_clipboard_request_text(clipboard, on_text, new TextRequest{guard, guard->generation_});
+}
+
+void ClipboardGuard::on_text(GtkClipboard*, const gchar* text, gpointer data) {
+  auto* request = static_cast<TextRequest*>(data);
+  ClipboardGuard* guard = request->guard;
+  const bool current = request->generation == guard->generation_;
+  delete request;
+  if (current && text != nullptr) guard->offer(text);
+}
+
+void ClipboardGuard::offer(const char* text) {
+  // GTK does not call on_clear when the same owner offers again: the old text goes here.
+  forget();
+  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add_text_targets(list, kTextInfo);
+  gtk_target_list_add(list, gdk_atom_intern_static_string(kHintTarget), 0, kHintInfo);
+  gint count = 0;
+  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+  gtk_target_list_unref(list);
+  // Taking ownership makes the web view (or an earlier offer of ours) let go first.
+  const bool taken = gtk_clipboard_set_with_owner(clipboard_, targets, static_cast<guint>(count),
+                                                  on_get, on_clear, owner_) != FALSE;
+  gtk_target_table_free(targets, count);
+  if (!taken) return;
+  text_.assign(text);
+  offered_ = true;
+  timer_ = g_timeout_add_seconds(clear_seconds_, on_delay_over, this);
+}
+
+void ClipboardGuard::on_get(GtkClipboard*, GtkSelectionData* data, guint info, gpointer owner) {
+  auto* guard = static_cast<ClipboardGuard*>(g_object_get_data(G_OBJECT(owner), "guard"));
+  if (guard == nullptr) return;
+  if (info == kHintInfo) {
+    constexpr std::string_view kSecret = "secret";
+    gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                           reinterpret_cast<const guchar*>(kSecret.data()),
+                           static_cast<gint>(kSecret.size()));
+  } else {
+    gtk_selection_data_set_text(data, guard->text_.c_str(), static_cast<gint>(guard->text_.size()));
+  }
+}
+
+// Someone else took the clipboard, or the guard cleared it: the text is no longer offered.
+void ClipboardGuard::on_clear(GtkClipboard*, gpointer owner) {
+  auto* guard = static_cast<ClipboardGuard*>(g_object_get_data(G_OBJECT(owner), "guard"));
+  if (guard != nullptr) guard->forget();
+}
+
+gboolean ClipboardGuard::on_delay_over(gpointer self) {
+  auto* guard = static_cast<ClipboardGuard*>(self);
+  guard->timer_ = 0;
+  if (guard->offered_) gtk_clipboard_clear(guard->clipboard_);
+  return G_SOURCE_REMOVE;
+}
+
+void ClipboardGuard::forget() {
+  offered_ = false;
+  if (timer_ != 0) {
+    g_source_remove(timer_);
+    timer_ = 0;
+  }
+  crypto::wipe(text_);
+}
+
+}  // namespace lockwren::platform

@@ -1,0 +1,47 @@
+// Copied secrets do not linger on the clipboard. When the web view puts text on the CLIPBOARD
+// selection (a copy in the page), the guard takes the text over, offers it again marked as a
+// secret for clipboard history managers (x-kde-passwordManagerHint: secret), and clears it after
+// a delay and when the program ends, but only while the clipboard still holds that text: whatever
+// another program put there since stays.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace lockwren::platform {
+
+// The delay before a copied text is cleared. Fixed when the program is built; the automation test
+// build reads LOCKWREN_CLIPBOARD_CLEAR_SECONDS so that its journeys need not wait.
+unsigned clipboard_clear_seconds();
+
+class ClipboardGuard {
+ public:
+  // After gtk_init, on the main thread.
+  explicit ClipboardGuard(unsigned clear_seconds);
+  ClipboardGuard(const ClipboardGuard&) = delete;
+  ClipboardGuard& operator=(const ClipboardGuard&) = delete;
+  // Clears the clipboard if it still holds the guard's text.
+  ~ClipboardGuard();
+
+ private:
+  static void on_owner_change(GtkClipboard*, GdkEventOwnerChange* event, gpointer self);
+  static void on_text(GtkClipboard*, const gchar* text, gpointer request);
+  static void on_get(GtkClipboard*, GtkSelectionData* data, guint info, gpointer owner);
+  static void on_clear(GtkClipboard*, gpointer owner);
+  static gboolean on_delay_over(gpointer self);
+
+  void offer(const char* text);
+  void forget();
+
+  GtkClipboard* clipboard_;
+  GObject* owner_;  // identifies the guard's own offers; its data points back to the guard
+  unsigned clear_seconds_;
+  gulong owner_change_handler_ = 0;
+  guint timer_ = 0;
+  unsigned generation_ = 0;  // counts ownership changes, so a late text answer can tell it is stale
+  bool offered_ = false;
+  std::string text_;  // wiped when forgotten
+};
+
+}  // namespace lockwren::platform

@@ -1,0 +1,49 @@
+#include "core/instance_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "storage/test_env.h"
+
+namespace lockwren {
+namespace {
+
+namespace fs = std::filesystem;
+
+class InstanceLockTest : public ::testing::Test {
+ protected:
+  testing::TempHome home;
+  fs::path file = home.path() / "lockwren.lock";
+};
+
+// The lock belongs to one open file: a second opening, as in a second program, finds it taken.
+TEST_F(InstanceLockTest, TheSecondHolderFindsItTakenUntilTheFirstEnds) {
+  EXPECT_EQ(testing::run_in_child([&] {
+              const InstanceLock first = hold_instance_lock(file);
+              const InstanceLock second = hold_instance_lock(file);
+              return std::to_string(first == InstanceLock::held) +
+                     std::to_string(second == InstanceLock::held_elsewhere);
+            }),
+            "11");
+  // The child has ended, and its lock with it.
+  EXPECT_EQ(hold_instance_lock(file), InstanceLock::held);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
+  EXPECT_EQ(fs::file_size(file), 0u);
+}
+
+TEST_F(InstanceLockTest, ALinkInThePlaceOfTheLockFileIsNotFollowed) {
+  const fs::path target = home.outside() / "target";
+  std::ofstream(target) << "kept";
+  fs::create_symlink(target, file);
+  EXPECT_EQ(hold_instance_lock(file), InstanceLock::unavailable);
+  EXPECT_EQ(fs::file_size(target), 4u);
+}
+
+TEST_F(InstanceLockTest, LivesInTheLogDirectory) {
+  EXPECT_EQ(instance_lock_path(), home.path() / "Library/Logs/Lockwren/lockwren.lock");
+}
+
+}  // namespace
+}  // namespace lockwren

@@ -1,0 +1,80 @@
+// What the program copies does not linger: it is offered marked as a secret and cleared after the
+// delay, and whatever another program copied since is never touched, not even when the program
+// ends. (At the end, X itself drops a selection whose owner is gone.)
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { after, afterEach, before, test } from 'node:test';
+
+import { makeHome, sleep, startDisplay, waitFor } from './harness.mjs';
+import { addRecord, cardButton, createVault, launch, quitAll, toast } from './main-screen.mjs';
+
+// The test build reads the delay from the environment; the shipped program waits 30 seconds.
+const DELAY_SECONDS = 2;
+const PASSWORD = 'Copied-Secret-7';
+
+let display;
+const others = [];
+before(async () => {
+  display = await startDisplay();
+});
+afterEach(async () => {
+  await quitAll();
+  for (const other of others.splice(0)) other.kill('SIGKILL');
+});
+after(() => display.stop());
+
+// What the clipboard offers as `target`; null when nobody holds it.
+function offered(target = 'UTF8_STRING') {
+  try {
+    return execFileSync('xclip', ['-o', '-selection', 'clipboard', '-t', target], {
+      env: { ...process.env, DISPLAY: display.name },
+      stdio: ['ignore', 'pipe', 'ignore'],
+    }).toString();
+  } catch {
+    return null;
+  }
+}
+
+// Another program takes the clipboard with its own text and holds it while it runs.
+async function otherProgramCopies(text) {
+  const other = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-i'], {
+    env: { ...process.env, DISPLAY: display.name },
+    stdio: ['pipe', 'ignore', 'ignore'],
+  });
+  others.push(other);
+  other.stdin.end(text);
+  await waitFor(() => offered() === text, 'the other program to hold the clipboard');
+  return other;
+}
+
+async function copiedPassword() {
+  const app = await launch(display, makeHome(), {
+    LOCKWREN_CLIPBOARD_CLEAR_SECONDS: String(DELAY_SECONDS),
+  });
+  await createVault(app);
+  await addRecord(app.session, 'passwords', { title: 'Mail', username: 'me', password: PASSWORD });
+  await (await cardButton(app.session, 'Mail', '.copy-password')).click();
+  await toast(app.session, '密码已复制到剪贴板');
+  await waitFor(() => offered() === PASSWORD, 'the copied password on the clipboard');
+  return app;
+}
+
+test('a copied password is marked as a secret and gone after the delay', async () => {
+  await copiedPassword();
+  const targets = offered('TARGETS').split('\n');
+  assert.ok(targets.includes('x-kde-passwordManagerHint'), `targets: ${targets.join(' ')}`);
+  assert.equal(offered('x-kde-passwordManagerHint'), 'secret');
+  assert.equal(offered('text/plain;charset=utf-8'), PASSWORD);
+
+  await waitFor(() => offered() === null, 'the clipboard to be cleared', 20_000);
+});
+
+test('what another program copied since stays, after the delay and after the end', async () => {
+  const app = await copiedPassword();
+  await otherProgramCopies('not ours');
+  // Nothing to wait for but the delay itself: it passes, and the other text is still there.
+  await sleep((DELAY_SECONDS + 2) * 1000);
+  assert.equal(offered(), 'not ours');
+  await app.quit();
+  assert.equal(offered(), 'not ours');
+});

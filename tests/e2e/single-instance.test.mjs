@@ -1,0 +1,109 @@
+// One program per user: a second start opens no second window on the same vault. With a session
+// bus it brings the running window to the front; without one it says that Lockwren is already
+// running. Either way it ends with status 0 and leaves no start-up line in the log.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import { after, afterEach, before, describe, test } from 'node:test';
+
+import { logPath, makeHome, spawnProgram, startDisplay, waitFor } from './harness.mjs';
+
+const STARTUP = 'Lockwren started! Log file: ';
+
+let display;
+const started = [];
+before(async () => {
+  display = await startDisplay();
+});
+afterEach(() => {
+  for (const child of started.splice(0)) if (child.exitCode === null) child.kill('SIGKILL');
+});
+after(() => display.stop());
+
+function xdotool(...args) {
+  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display.name } })
+    .toString()
+    .trim();
+}
+
+function windowNamed(pattern) {
+  try {
+    return xdotool('search', '--onlyvisible', '--name', pattern).split('\n')[0];
+  } catch {
+    return '';
+  }
+}
+
+function start(home, env) {
+  const program = spawnProgram({ display, home, env });
+  started.push(program.child);
+  return program;
+}
+
+// The first program, up with its window and its start-up line.
+async function first(home, env) {
+  const program = start(home, env);
+  const window = await waitFor(() => windowNamed('^Lockwren$'), 'the window');
+  await waitFor(() => startupLines(home) === 1, 'the start-up line');
+  return { program, window };
+}
+
+function startupLines(home) {
+  if (!fs.existsSync(logPath(home))) return 0;
+  return fs.readFileSync(logPath(home), 'utf8').split(STARTUP).length - 1;
+}
+
+// A session bus of the journey's own: { address, stop() }.
+async function sessionBus() {
+  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  started.push(daemon);
+  const address = await new Promise((resolve, reject) => {
+    let text = '';
+    daemon.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    daemon.on('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
+  });
+  return address;
+}
+
+describe('a second start', () => {
+  test('without a session bus: it says that Lockwren is already running and ends with 0', async () => {
+    const home = makeHome();
+    const env = { DBUS_SESSION_BUS_ADDRESS: '' }; // read as no bus at all
+    const { program } = await first(home, env);
+
+    const second = start(home, env);
+    assert.equal(await second.exited, 0);
+    assert.deepEqual(second.output(), { stdout: '', stderr: 'Lockwren is already running.\n' });
+    assert.equal(startupLines(home), 1, 'no second start-up line');
+    assert.equal(program.child.exitCode, null, 'the first program runs on');
+  });
+
+  test('with a session bus: the running window comes to the front and the second ends with 0', async () => {
+    const home = makeHome();
+    const env = { DBUS_SESSION_BUS_ADDRESS: await sessionBus() };
+    const { program, window } = await first(home, env);
+
+    // Another window takes the focus.
+    const other = spawn('xmessage', ['-name', 'other-window', '-title', 'other-window', 'other'], {
+      env: { ...process.env, DISPLAY: display.name },
+      stdio: 'ignore',
+    });
+    started.push(other);
+    const otherWindow = await waitFor(() => windowNamed('^other-window$'), 'the other window');
+    xdotool('windowfocus', '--sync', otherWindow);
+    assert.equal(xdotool('getwindowfocus'), otherWindow);
+
+    const second = start(home, env);
+    assert.equal(await second.exited, 0);
+    assert.deepEqual(second.output(), { stdout: '', stderr: '' });
+    await waitFor(() => xdotool('getwindowfocus') === window, 'the running window to take the focus');
+    assert.equal(startupLines(home), 1, 'no second start-up line');
+    assert.equal(program.child.exitCode, null, 'the first program runs on');
+    assert.doesNotMatch(program.output().stderr, /WARNING|CRITICAL/);
+  });
+});
