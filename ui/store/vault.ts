@@ -2,6 +2,7 @@ import { defineStore } from 'pinia'
 import { computed, ref, shallowRef, triggerRef } from 'vue'
 import { invoke } from '../bridge'
 import { contains, lowered } from './textSearch'
+import { vaultTools } from './vaultTools'
 import {
   editedRecord,
   emptyDocument,
@@ -244,6 +245,21 @@ export const useVaultStore = defineStore('vault', () => {
     return invoke<string>('generate_password', { ...options })
   }
 
+  const { importEntries, changeMasterPassword } = vaultTools({
+    isUnlocked,
+    masterKey,
+    entries,
+    servers,
+    passwordGroups,
+    serverGroups,
+    salt: () => salt,
+    useKey(key, newSalt) {
+      masterKey.value = key
+      salt = newSalt
+    },
+    save: saveEntries,
+  })
+
   return {
     isUnlocked,
     masterKey,
@@ -274,5 +290,7 @@ export const useVaultStore = defineStore('vault', () => {
     deletePasswordGroup,
     deleteServerGroup,
     generatePassword,
+    importEntries,
+    changeMasterPassword,
   }
 })
