@@ -41,12 +41,12 @@ target_link_libraries(lockwren_embedded_content PUBLIC lockwren_content)
 add_library(lockwren_app STATIC main/app.cpp main/app_context.cpp)
 target_link_libraries(lockwren_app PUBLIC lockwren_commands lockwren_embedded_content PkgConfig::WEBKIT)
 
-add_executable(lockwren main/main.cpp platform/shell_gtk.cpp)
+add_executable(lockwren main/main.cpp platform/shell_gtk.cpp platform/downloads_gtk.cpp)
 target_link_libraries(lockwren PRIVATE lockwren_app PkgConfig::WEBKIT)
 set_target_properties(lockwren PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The same program with WebKit automation compiled in, for the end-to-end tests only.
-add_executable(lockwren-e2e main/main.cpp platform/shell_gtk.cpp)
+add_executable(lockwren-e2e main/main.cpp platform/shell_gtk.cpp platform/downloads_gtk.cpp)
 target_compile_definitions(lockwren-e2e PRIVATE LOCKWREN_AUTOMATION=1)
 target_link_libraries(lockwren-e2e PRIVATE lockwren_app PkgConfig::WEBKIT)
 set_target_properties(lockwren-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -16,6 +16,7 @@
 #include "main/bridge_message.h"
 #include "main/home_dir.h"
 #include "platform/bridge_relay.h"
+#include "platform/downloads_gtk.h"
 #include "platform/shell.h"
 
 namespace lockwren::platform {
@@ -135,6 +136,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_page_download(uri)) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !is_app_uri(uri)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -348,6 +353,7 @@ int run_application(const AppContext& context, const Hooks& hooks) {
   shell.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
 #endif
   shell.web_context = make_web_context(&shell);
+  handle_downloads(shell.web_context);
 #ifdef LOCKWREN_AUTOMATION
   if (shell.automation) {
     webkit_web_context_set_automation_allowed(shell.web_context, TRUE);

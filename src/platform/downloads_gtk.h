@@ -1,0 +1,16 @@
+// Files the page hands to the person: a download of a Blob that the page made itself is written
+// where the person chooses in the platform's save dialog, owner-only from its creation and
+// never half-written; the page hears how it ended.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace lockwren::platform {
+
+// True for a Blob address of the app's own origin; such a navigation is a download, never shown.
+bool is_page_download(const char* uri);
+
+// Handles every download that starts in this context.
+void handle_downloads(WebKitWebContext* context);
+
+}  // namespace lockwren::platform
