@@ -245,7 +245,7 @@ export const useVaultStore = defineStore('vault', () => {
     return invoke<string>('generate_password', { ...options })
   }
 
-  const { importEntries, changeMasterPassword } = vaultTools({
+  const { importEntries, changeMasterPassword, vaultFileText } = vaultTools({
     isUnlocked,
     masterKey,
     entries,
@@ -292,5 +292,6 @@ export const useVaultStore = defineStore('vault', () => {
     generatePassword,
     importEntries,
     changeMasterPassword,
+    vaultFileText,
   }
 })

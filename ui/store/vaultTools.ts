@@ -79,7 +79,13 @@ export function vaultTools(state: VaultToolsState) {
     state.useKey(key, salt)
   }
 
-  return { importEntries, changeMasterPassword }
+  /** The vault file's text as it is on disk: a backup that opens with the same master password. */
+  async function vaultFileText(): Promise<string> {
+    requireUnlocked()
+    return await invoke<string>('load_vault')
+  }
+
+  return { importEntries, changeMasterPassword, vaultFileText }
 }
 
 // Looks at every character whatever the first difference, so the time taken

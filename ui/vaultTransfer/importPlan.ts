@@ -85,7 +85,7 @@ function describeParseError(text: string, error: Papa.ParseError): string {
     const line = text.slice(0, error.index).split('\n').length
     return `无法读取 CSV 文件：第 ${line} 行${problem}`
   }
-  return `无法读取 CSV 文件：第 ${error.row + 1} 条记录${problem}`
+  return `无法读取 CSV 文件：第 ${(error.row ?? 0) + 1} 条记录${problem}`
 }
 
 function withTitle(fields: MappedRow): MappedRow {
