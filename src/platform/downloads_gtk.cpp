@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -159,6 +160,11 @@ bool is_page_download(const char* uri) {
 }
 
 void handle_downloads(WebKitWebContext* context) {
+  // WebKit's network process writes a download's file itself, replacing the one made for it, with
+  // the mode its umask allows. It inherits the umask when it is started, at the first page load;
+  // an owner-only umask from here on makes every file the program creates readable by its owner
+  // alone, an export of clear-text passwords included.
+  umask(077);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 }
 

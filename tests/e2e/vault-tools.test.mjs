@@ -78,9 +78,18 @@ function setImmutable(target, on) {
   return spawnSync('chattr', [on ? '+i' : '-i', target], { stdio: 'ignore' }).status === 0;
 }
 
+// The menu zooms in: the click waits until the item stands still and lands.
 async function menu(session, item) {
   await (await visible(session, '.tools-button')).click();
-  await (await visible(session, '.el-dropdown-menu__item', item)).click();
+  const entry = await visible(session, '.el-dropdown-menu__item', item);
+  let last = '';
+  await waitFor(async () => {
+    const rect = JSON.stringify(await session.execute('const r = arguments[0].getBoundingClientRect(); return [r.x, r.y];', entry.ref));
+    const settled = rect === last;
+    last = rect;
+    return settled;
+  }, `${item} to settle`, 20000, 150);
+  await waitFor(() => entry.click().then(() => true), `a click on ${item}`);
 }
 
 // Hands the file to the page's file input, as the system's file dialog would.
