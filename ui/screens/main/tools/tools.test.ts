@@ -76,8 +76,9 @@ describe('the tools menu', () => {
   it('offers import, both exports and, below a divider, the change of the master password', async () => {
     const tools = await mountTools(h)
     expect(tools.wrapper.find('.tools-button').text()).toBe('更多')
-    tools.wrapper.findComponent({ name: 'ElDropdown' }).vm.handleOpen()
-    await flushPromises()
+    expect(document.querySelectorAll('.el-dropdown-menu__item')).toHaveLength(0)
+    await tools.wrapper.find('.tools-button').trigger('click')
+    await vi.waitFor(() => expect(document.querySelectorAll('.el-dropdown-menu__item')).toHaveLength(4))
     const items = [...document.querySelectorAll('.el-dropdown-menu__item')]
     expect(items.map((item) => item.textContent?.trim())).toEqual(['导入…', '导出…', '导出加密备份', '修改主密码'])
     expect(items[3]!.previousElementSibling?.className).toContain('el-dropdown-menu__item--divided')
