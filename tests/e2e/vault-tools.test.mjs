@@ -150,6 +150,9 @@ test('each format is imported, and its records are there after a restart', async
   await importFile(app, path.join(fixtures, 'chrome.csv'), 1);
   await importFile(app, path.join(fixtures, 'firefox.csv'), 1);
 
+  for (const secret of ['kp,pw', 'bw-pw', 'ch-pw', 'ff-pw', 'secret text']) {
+    assert.ok(!app.log().includes(secret) && !app.stdout().includes(secret) && !app.stderr().includes(secret), secret);
+  }
   app = await restart(app);
   await unlock(app);
   assert.deepEqual(
@@ -216,6 +219,8 @@ test('an export imported into a fresh vault gives the same entries; the files ar
   assert.deepEqual(fs.readFileSync(path.join(dir, backup)), fs.readFileSync(vaultPath(home)));
   assert.equal(fs.statSync(path.join(dir, backup)).mode & 0o777, 0o600);
 
+  for (const text of [app.log(), app.stdout(), app.stderr()]) assert.ok(!text.includes('e1-pw') && !text.includes('s1-pw'));
+
   const fresh = await start(newHome());
   await createVault(fresh);
   await importFile(fresh, path.join(dir, passwords), 2);
@@ -237,10 +242,7 @@ test('an export into a directory that takes no writes says why and leaves nothin
   try {
     await menu(app.session, '导出…');
     await (await visible(app.session, '.el-message-box__btns .el-button', '确定')).click();
-    await waitFor(
-      async () => (await texts(app.session, '.el-message__content')).some((text) => text.startsWith('导出失败: ')),
-      'the failure toast',
-    );
+    await toast(app.session, '导出失败: Operation not permitted (os error 1)');
     assert.deepEqual(fs.readdirSync(dir), []);
   } finally {
     setImmutable(dir, false);
