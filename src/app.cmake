@@ -43,12 +43,19 @@ configure_file(main/build_info.h.in ${CMAKE_BINARY_DIR}/generated/main/build_inf
 target_include_directories(lockwren_app PUBLIC ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(lockwren_app PUBLIC lockwren_commands lockwren_embedded_content)
 
-add_executable(lockwren main/main.cpp platform/shell_gtk.cpp platform/clipboard_guard_gtk.cpp platform/single_instance_gtk.cpp)
+# The GTK 3 + WebKitGTK backend of the window shell.
+set(LOCKWREN_SHELL_BACKEND
+  platform/shell_gtk.cpp
+  platform/clipboard_guard_gtk.cpp
+  platform/downloads_gtk.cpp
+  platform/single_instance_gtk.cpp)
+
+add_executable(lockwren main/main.cpp ${LOCKWREN_SHELL_BACKEND})
 target_link_libraries(lockwren PRIVATE lockwren_app PkgConfig::WEBKIT)
 set_target_properties(lockwren PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The same program with WebKit automation compiled in, for the end-to-end tests only.
-add_executable(lockwren-e2e main/main.cpp platform/shell_gtk.cpp platform/clipboard_guard_gtk.cpp platform/single_instance_gtk.cpp)
+add_executable(lockwren-e2e main/main.cpp ${LOCKWREN_SHELL_BACKEND})
 target_compile_definitions(lockwren-e2e PRIVATE LOCKWREN_AUTOMATION=1)
 target_link_libraries(lockwren-e2e PRIVATE lockwren_app PkgConfig::WEBKIT)
 set_target_properties(lockwren-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/clipboard_guard_gtk.h"
+#include "platform/downloads_gtk.h"
 #include "platform/shell.h"
 #include "platform/single_instance_gtk.h"
 
@@ -322,6 +323,7 @@ int run_application(const AppContext& context, const Hooks& hooks) {
   shell.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
 #endif
   shell.web_context = make_web_context(&shell);
+  handle_downloads(shell.web_context);
 #ifdef LOCKWREN_AUTOMATION
   if (shell.automation) {
     webkit_web_context_set_automation_allowed(shell.web_context, TRUE);

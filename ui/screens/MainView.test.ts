@@ -244,6 +244,7 @@ describe('cards', () => {
     const menuOwners = () =>
       screen.wrapper
         .findAllComponents({ name: 'ElDropdown' })
+        .filter((menu) => menu.element.closest('.password-card'))
         .map((menu) => menu.element.closest('.password-card')!.querySelector('.platform-name')!.textContent)
     expect(menuOwners()).toEqual([])
     await screen.wrapper.findAll('.password-card')[1]!.trigger('mouseenter')

@@ -3,6 +3,7 @@ import { computed, ref, shallowRef, triggerRef } from 'vue'
 import { invoke } from '../bridge'
 import { contains, lowered } from './textSearch'
 import { putBack, removeWhere, withItemRestored, withoutItem } from './undo'
+import { vaultTools } from './vaultTools'
 import {
   editedRecord,
   emptyDocument,
@@ -305,6 +306,21 @@ export const useVaultStore = defineStore('vault', () => {
     return invoke<string>('generate_password', { ...options })
   }
 
+  const { importEntries, changeMasterPassword, vaultFileText } = vaultTools({
+    isUnlocked,
+    masterKey,
+    entries,
+    servers,
+    passwordGroups,
+    serverGroups,
+    salt: () => salt,
+    useKey(key, newSalt) {
+      masterKey.value = key
+      salt = newSalt
+    },
+    save: saveEntries,
+  })
+
   return {
     isUnlocked,
     masterKey,
@@ -335,5 +351,8 @@ export const useVaultStore = defineStore('vault', () => {
     deletePasswordGroup,
     deleteServerGroup,
     generatePassword,
+    importEntries,
+    changeMasterPassword,
+    vaultFileText,
   }
 })

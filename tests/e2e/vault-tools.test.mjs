@@ -1,0 +1,322 @@
+// The "更多" menu in the real window: importing other managers' CSV files, the clear-text and
+// encrypted exports written through the shell's download handling, and changing the master
+// password, each checked again after a restart.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, afterEach, before, test } from 'node:test';
+
+import { launchApp, makeHome, startDisplay, vaultPath, waitFor } from './harness.mjs';
+import {
+  MASTER,
+  addRecord,
+  cardNames,
+  createVault,
+  dialogButton,
+  dismissToasts,
+  selectTab,
+  texts,
+  toast,
+  typeInto,
+  unlock,
+  visible,
+  waitClosed,
+  writeDocument,
+  entryRecord,
+  serverRecord,
+} from './main-screen.mjs';
+
+const NEW_MASTER = 'Another-Master-2';
+
+let display;
+const homes = [];
+const running = new Set();
+
+before(async () => {
+  display = await startDisplay();
+});
+afterEach(async () => {
+  for (const app of running) await app.quit();
+  running.clear();
+});
+after(() => {
+  display.stop();
+  for (const home of homes) {
+    spawnSync('chattr', ['-R', '-i', home], { stdio: 'ignore' });
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+function newHome() {
+  const home = makeHome();
+  homes.push(home);
+  return home;
+}
+
+// The test build writes downloads into this directory instead of asking in a save dialog.
+function downloadDir(home) {
+  const dir = path.join(home, 'Downloads');
+  fs.mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+async function start(home) {
+  const app = await launchApp({ display, home, env: { LOCKWREN_DOWNLOAD_DIR: downloadDir(home) } });
+  running.add(app);
+  return app;
+}
+
+async function restart(app) {
+  await app.quit();
+  running.delete(app);
+  return start(app.home);
+}
+
+function setImmutable(target, on) {
+  return spawnSync('chattr', [on ? '+i' : '-i', target], { stdio: 'ignore' }).status === 0;
+}
+
+// The menu zooms in: the click waits until the item stands still and lands.
+async function menu(session, item) {
+  await (await visible(session, '.tools-button')).click();
+  const entry = await visible(session, '.el-dropdown-menu__item', item);
+  let last = '';
+  await waitFor(async () => {
+    const rect = JSON.stringify(await session.execute('const r = arguments[0].getBoundingClientRect(); return [r.x, r.y];', entry.ref));
+    const settled = rect === last;
+    last = rect;
+    return settled;
+  }, `${item} to settle`, 20000, 150);
+  await waitFor(() => entry.click().then(() => true), `a click on ${item}`);
+}
+
+// Hands the file to the page's file input, as the system's file dialog would.
+async function importFile(app, file, expectedCount) {
+  const input = await waitFor(
+    () => app.session.execute('return document.querySelector("input.import-file")'),
+    'the file input',
+  );
+  await app.session.cmd('POST', `/element/${Object.values(input)[0]}/value`, { text: file });
+  await visible(app.session, '.import-dialog .import-count', `将导入 ${expectedCount} 条密码`);
+  const preview = (await texts(app.session, '.import-dialog .import-preview'))[0];
+  await dialogButton(app.session, '.import-dialog', '导入');
+  await toast(app.session, `已导入 ${expectedCount} 条密码`);
+  await waitClosed(app.session, '.import-dialog');
+  return preview;
+}
+
+async function openDocument(app, password = MASTER) {
+  const call = async (name, args) => {
+    const answer = await app.invoke(name, args);
+    assert.ok(answer.ok, `${name}: ${answer.error}`);
+    return answer.value;
+  };
+  const { salt, encryptedData } = JSON.parse(await call('load_vault'));
+  const [key] = await call('derive_key', { password, salt });
+  return JSON.parse(await call('decrypt_data', { encryptedData, key }));
+}
+
+const FIXTURES = {
+  'keepassxc.csv': [
+    '"Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created"',
+    '"Root/工作","KeePass 邮箱","kp@example.com","kp,pw","https://mail.example","第一行\n第二行","","0","",""',
+    '"Root","KeePass 根","root-user","kp-root","","","","0","",""',
+  ].join('\n'),
+  'bitwarden.csv': [
+    'folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,login_totp',
+    'Dev,,login,Bitwarden Git,,,0,https://git.example,bw,bw-pw,',
+    ',,note,Bitwarden Note,secret text,,0,,,,',
+  ].join('\n'),
+  'chrome.csv': ['name,url,username,password,note', 'Chrome Shop,https://shop.example/,ch,ch-pw,'].join('\n'),
+  'firefox.csv': [
+    'url,username,password,httpRealm,formActionOrigin,guid,timeCreated,timeLastUsed,timePasswordChanged',
+    'https://fox.example,ff,ff-pw,,https://fox.example,{x},1,1,1',
+  ].join('\n'),
+};
+
+test('each format is imported, and its records are there after a restart', async () => {
+  const home = newHome();
+  const fixtures = fs.mkdtempSync(path.join(os.tmpdir(), 'lockwren-import-'));
+  for (const [name, text] of Object.entries(FIXTURES)) fs.writeFileSync(path.join(fixtures, name), text);
+  let app = await start(home);
+  await createVault(app);
+
+  const keepass = await importFile(app, path.join(fixtures, 'keepassxc.csv'), 2);
+  assert.match(keepass, /新建分组：工作/);
+  const bitwarden = await importFile(app, path.join(fixtures, 'bitwarden.csv'), 1);
+  assert.match(bitwarden, /不支持的类型（只导入登录条目）：1 行/);
+  await importFile(app, path.join(fixtures, 'chrome.csv'), 1);
+  await importFile(app, path.join(fixtures, 'firefox.csv'), 1);
+
+  for (const secret of ['kp,pw', 'bw-pw', 'ch-pw', 'ff-pw', 'secret text']) {
+    assert.ok(!app.log().includes(secret) && !app.stdout().includes(secret) && !app.stderr().includes(secret), secret);
+  }
+  app = await restart(app);
+  await unlock(app);
+  assert.deepEqual(
+    (await cardNames(app.session)).sort(),
+    ['Bitwarden Git', 'Chrome Shop', 'KeePass 根', 'KeePass 邮箱', 'fox.example'].sort(),
+  );
+  const document = await openDocument(app);
+  assert.deepEqual(document.passwordGroups, ['Dev', '工作']);
+  const mail = document.entries.find((entry) => entry.title === 'KeePass 邮箱');
+  assert.deepEqual(
+    { ...mail, id: undefined, createdAt: undefined, updatedAt: undefined },
+    { title: 'KeePass 邮箱', username: 'kp@example.com', password: 'kp,pw', group: '工作', notes: '第一行\n第二行', url: 'https://mail.example', id: undefined, createdAt: undefined, updatedAt: undefined },
+  );
+
+  // An unknown file is refused plainly and changes nothing.
+  const odd = path.join(fixtures, 'odd.csv');
+  fs.writeFileSync(odd, 'a,b,c\n1,2,3\n');
+  const input = await app.session.execute('return document.querySelector("input.import-file")');
+  await app.session.cmd('POST', `/element/${Object.values(input)[0]}/value`, { text: odd });
+  await toast(app.session, '无法识别的文件格式');
+  assert.equal((await openDocument(app)).entries.length, 5);
+  fs.rmSync(fixtures, { recursive: true, force: true });
+});
+
+const SOURCE = {
+  entries: [
+    entryRecord('e1', 'Mail', 'me@example.com', { group: '工作', notes: '多行\n备注, 带逗号', url: 'https://mail.example' }),
+    entryRecord('e2', 'Quote "Shop"', 'shopper', { password: 'p"w,\n2' }),
+  ],
+  servers: [serverRecord('s1', 'web', { group: '生产' })],
+  passwordGroups: ['工作'],
+  serverGroups: ['生产'],
+};
+
+const fields = ({ id, createdAt, updatedAt, ...rest }) => rest;
+
+test('an export imported into a fresh vault gives the same entries; the files are owner-only', async () => {
+  const home = newHome();
+  let app = await start(home);
+  await createVault(app);
+  await writeDocument(app, SOURCE);
+  app = await restart(app);
+  await unlock(app);
+
+  await menu(app.session, '导出…');
+  await visible(app.session, '.el-message-box');
+  assert.equal((await texts(app.session, '.el-message-box__title'))[0], '警告');
+  assert.match((await texts(app.session, '.el-message-box__message'))[0], /不加密/);
+  await (await visible(app.session, '.el-message-box__btns .el-button', '确定')).click();
+  await toast(app.session, '导出完成');
+
+  const dir = downloadDir(home);
+  const names = fs.readdirSync(dir).sort();
+  assert.equal(names.length, 2, `only the two exports, no temporary files: ${names}`);
+  const [passwords, servers] = [names.find((n) => /^lockwren-export-\d{4}-\d\d-\d\d\.csv$/.test(n)), names.find((n) => /^lockwren-export-servers-/.test(n))];
+  assert.ok(passwords && servers, names.join());
+  for (const name of names) assert.equal(fs.statSync(path.join(dir, name)).mode & 0o777, 0o600, name);
+  assert.match(fs.readFileSync(path.join(dir, servers), 'utf8'), /"Root\/生产","web","10.0.0.1","","root","s1-pw",""/);
+
+  await menu(app.session, '导出加密备份');
+  await toast(app.session, '加密备份已保存');
+  const backup = fs.readdirSync(dir).find((n) => /^lockwren-backup-\d{4}-\d\d-\d\d\.enc$/.test(n));
+  assert.ok(backup);
+  assert.deepEqual(fs.readFileSync(path.join(dir, backup)), fs.readFileSync(vaultPath(home)));
+  assert.equal(fs.statSync(path.join(dir, backup)).mode & 0o777, 0o600);
+
+  for (const text of [app.log(), app.stdout(), app.stderr()]) assert.ok(!text.includes('e1-pw') && !text.includes('s1-pw'));
+
+  const fresh = await start(newHome());
+  await createVault(fresh);
+  await importFile(fresh, path.join(dir, passwords), 2);
+  const imported = await openDocument(fresh);
+  assert.deepEqual(imported.entries.map(fields), SOURCE.entries.map(fields));
+  assert.deepEqual(imported.passwordGroups, ['工作']);
+});
+
+test('an export into a directory that takes no writes says why and leaves nothing behind', async (t) => {
+  const home = newHome();
+  const app = await start(home);
+  await createVault(app);
+  await addRecord(app.session, 'passwords', { title: 'Only', username: 'me', password: 'pw' });
+  const dir = downloadDir(home);
+  if (!setImmutable(dir, true)) {
+    t.skip('chattr +i is not available here');
+    return;
+  }
+  try {
+    await menu(app.session, '导出…');
+    await (await visible(app.session, '.el-message-box__btns .el-button', '确定')).click();
+    await toast(app.session, '导出失败: Operation not permitted (os error 1)');
+    assert.deepEqual(fs.readdirSync(dir), []);
+  } finally {
+    setImmutable(dir, false);
+  }
+});
+
+async function changeMasterPassword(session, current, next) {
+  await menu(session, '修改主密码');
+  await typeInto(session, '.change-password-dialog .current-password input', current);
+  await typeInto(session, '.change-password-dialog .new-password input', next);
+  await typeInto(session, '.change-password-dialog .confirm-password input', next);
+  await dialogButton(session, '.change-password-dialog', '确定');
+}
+
+async function unlockFails(app, password) {
+  await app.waitForPath('/unlock');
+  await typeInto(app.session, 'input[placeholder="输入主密码"]', password);
+  await (await visible(app.session, '.unlock-button')).click();
+  await waitFor(async () => (await texts(app.session, '.error-alert')).join() === '密码错误，请重试', 'the alert');
+}
+
+test('after a change of the master password only the new one opens the vault', async () => {
+  const home = newHome();
+  let app = await start(home);
+  await createVault(app);
+  await addRecord(app.session, 'passwords', { title: 'Kept', username: 'me', password: 'pw' });
+  const saltBefore = JSON.parse(fs.readFileSync(vaultPath(home), 'utf8')).salt;
+
+  await changeMasterPassword(app.session, 'not the password', NEW_MASTER);
+  await toast(app.session, '当前密码错误');
+  await (await visible(app.session, '.change-password-dialog .el-dialog__footer .el-button', '取消')).click();
+  await waitClosed(app.session, '.change-password-dialog');
+
+  await changeMasterPassword(app.session, MASTER, NEW_MASTER);
+  await toast(app.session, '主密码已修改');
+  await waitClosed(app.session, '.change-password-dialog');
+  assert.notEqual(JSON.parse(fs.readFileSync(vaultPath(home), 'utf8')).salt, saltBefore);
+  // A later save keeps the new key and salt.
+  await addRecord(app.session, 'passwords', { title: 'After', username: 'me', password: 'pw2' });
+
+  app = await restart(app);
+  await unlockFails(app, MASTER);
+  await unlock(app, NEW_MASTER);
+  assert.deepEqual(await cardNames(app.session), ['Kept', 'After']);
+});
+
+test('a change the disk refuses keeps the old password working and the file as it was', async (t) => {
+  const home = newHome();
+  let app = await start(home);
+  await createVault(app);
+  await selectTab(app.session, 'passwords');
+  const dir = path.dirname(vaultPath(home));
+  const before = fs.readFileSync(vaultPath(home));
+  if (!setImmutable(dir, true)) {
+    t.skip('chattr +i is not available here');
+    return;
+  }
+  try {
+    await changeMasterPassword(app.session, MASTER, NEW_MASTER);
+    await waitFor(
+      async () => (await texts(app.session, '.el-message__content')).some((text) => text.startsWith('修改失败: ')),
+      'the failure toast',
+    );
+    await dismissToasts(app.session);
+  } finally {
+    setImmutable(dir, false);
+  }
+  assert.deepEqual(fs.readFileSync(vaultPath(home)), before);
+  // The store kept the old key: the next save still opens with the old password.
+  await (await visible(app.session, '.change-password-dialog .el-dialog__footer .el-button', '取消')).click();
+  await waitClosed(app.session, '.change-password-dialog');
+  await addRecord(app.session, 'passwords', { title: 'Later', username: 'me', password: 'pw' });
+  app = await restart(app);
+  await unlockFails(app, NEW_MASTER);
+  await unlock(app, MASTER);
+  assert.deepEqual(await cardNames(app.session), ['Later']);
+});

@@ -1,0 +1,220 @@
+import * as icons from '@element-plus/icons-vue'
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import ElementPlus, { ElMessage, ElMessageBox } from 'element-plus'
+import { getActivePinia } from 'pinia'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { FakeNative } from '../../../testing/fakeNative'
+import { fail } from '../../../testing/relayDouble'
+import { PASSWORD, SALT, useVaultHarness } from '../../../testing/vaultHarness'
+import ToolsMenu from './ToolsMenu.vue'
+
+const STORED =
+  '{"title":"Bank","username":"alice","password":"p1","notes":"","id":"e1","createdAt":1,"updatedAt":2}'
+const DOCUMENT = `{"entries":[${STORED}],"servers":[],"passwordGroups":[],"serverGroups":[]}`
+const CHROME_CSV = 'name,url,username,password,note\nBank,https://bank.example,alice,p1,\nMail,https://mail.example,bob,p2,hi\n'
+const NEW_PASSWORD = 'Better-Passw0rd'
+
+afterEach(() => {
+  vi.restoreAllMocks()
+  document.body.innerHTML = ''
+})
+
+interface Tools {
+  wrapper: VueWrapper
+  toasts: string[]
+  run(command: string): Promise<void>
+  find(selector: string): HTMLElement | null
+  text(selector: string): string
+  type(selector: string, value: string): Promise<void>
+  click(dialogClass: string, label: string): Promise<void>
+}
+
+async function mountTools(h: ReturnType<typeof useVaultHarness>): Promise<Tools> {
+  await h.open(DOCUMENT)
+  const toasts: string[] = []
+  for (const kind of ['success', 'error'] as const) {
+    vi.spyOn(ElMessage, kind).mockImplementation((options) => {
+      toasts.push(String(options))
+      return { close: () => {} }
+    })
+  }
+  const wrapper = mount(ToolsMenu, {
+    attachTo: document.body,
+    global: { plugins: [getActivePinia()!, ElementPlus], components: icons },
+  })
+  const find = (selector: string) => document.querySelector<HTMLElement>(selector)
+  return {
+    wrapper,
+    toasts,
+    find,
+    text: (selector) => find(selector)?.textContent?.trim() ?? '',
+    async run(command) {
+      wrapper.findComponent({ name: 'ElDropdown' }).vm.$emit('command', command)
+      await flushPromises()
+    },
+    async type(selector, value) {
+      const input = find(selector) as HTMLInputElement
+      input.value = value
+      input.dispatchEvent(new Event('input'))
+      input.dispatchEvent(new Event('blur'))
+      await flushPromises()
+    },
+    async click(dialogClass, label) {
+      const button = [...document.querySelectorAll<HTMLButtonElement>(`.${dialogClass} button`)].find(
+        (node) => node.textContent?.trim() === label,
+      )
+      if (!button) throw new Error(`no button ${label}`)
+      button.click()
+      await flushPromises()
+    },
+  }
+}
+
+describe('the tools menu', () => {
+  const h = useVaultHarness()
+
+  it('offers import, both exports and, below a divider, the change of the master password', async () => {
+    const tools = await mountTools(h)
+    expect(tools.wrapper.find('.tools-button').text()).toBe('更多')
+    expect(document.querySelectorAll('.el-dropdown-menu__item')).toHaveLength(0)
+    await tools.wrapper.find('.tools-button').trigger('click')
+    await vi.waitFor(() => expect(document.querySelectorAll('.el-dropdown-menu__item')).toHaveLength(4))
+    const items = [...document.querySelectorAll('.el-dropdown-menu__item')]
+    expect(items.map((item) => item.textContent?.trim())).toEqual(['导入…', '导出…', '导出加密备份', '修改主密码'])
+    expect(items[3]!.previousElementSibling?.className).toContain('el-dropdown-menu__item--divided')
+  })
+})
+
+describe('changing the master password', () => {
+  const h = useVaultHarness()
+
+  async function fillDialog(tools: Tools, current: string, next = NEW_PASSWORD, again = next) {
+    await tools.run('change-password')
+    await tools.type('.change-password-dialog .current-password input', current)
+    await tools.type('.change-password-dialog .new-password input', next)
+    await tools.type('.change-password-dialog .confirm-password input', again)
+    await tools.click('change-password-dialog', '确定')
+  }
+
+  it('switches to the new password and says so', async () => {
+    const tools = await mountTools(h)
+    await fillDialog(tools, PASSWORD)
+    expect(tools.toasts).toEqual(['主密码已修改'])
+    h.store.lockVault()
+    await h.store.unlockVault(NEW_PASSWORD)
+  })
+
+  it.each([
+    ['a wrong current password', 'wrong', () => {}, '当前密码错误'],
+    ['a refused save', PASSWORD, (r: typeof h.relay) => r.on('save_vault', fail('Permission denied (os error 13)')), '修改失败: Permission denied (os error 13)'],
+  ])('reports %s and keeps the old password', async (_case, current, breakIt, toast) => {
+    const tools = await mountTools(h)
+    const file = h.native.file
+    breakIt(h.relay)
+    await fillDialog(tools, current)
+    expect(tools.toasts).toEqual([toast])
+    expect(h.native.file).toBe(file)
+    expect(h.store.masterKey).toBe(FakeNative.keyFor(PASSWORD, SALT))
+  })
+
+  it('holds the new password to the setup rules (too short, not repeated) and shows the strength meter', async () => {
+    const tools = await mountTools(h)
+    await fillDialog(tools, PASSWORD, 'short', 'other')
+    const items = [...document.querySelectorAll('.change-password-dialog .el-form-item')]
+    expect(items.map((item) => item.classList.contains('is-error'))).toEqual([false, true, true])
+    expect(tools.text('.change-password-dialog .strength-text')).toBe('弱')
+    expect(h.relay.calls).toEqual([])
+  })
+})
+
+describe('importing a file', () => {
+  const h = useVaultHarness()
+
+  async function choose(tools: Tools, text: string) {
+    const input = tools.wrapper.find('input.import-file').element as HTMLInputElement
+    Object.defineProperty(input, 'files', { value: [new File([text], 'passwords.csv')], configurable: true })
+    input.dispatchEvent(new Event('change'))
+    await flushPromises()
+    await new Promise((resolve) => setTimeout(resolve))
+    await flushPromises()
+  }
+
+  it('shows what will happen, then adds the entries with one save', async () => {
+    const tools = await mountTools(h)
+    await choose(tools, CHROME_CSV)
+    expect(tools.text('.import-dialog .import-count')).toBe('将导入 1 条密码')
+    expect(tools.text('.import-dialog .import-skipped')).toContain('与已有条目重复（标题、用户名和密码都相同）：1 行')
+    expect(h.relay.calls).toEqual([])
+    await tools.click('import-dialog', '导入')
+    expect(h.relay.names()).toEqual(['encrypt_data', 'save_vault'])
+    expect(JSON.parse(h.native.storedDocument()).entries.map((e: { title: string }) => e.title)).toEqual(['Bank', 'Mail'])
+    expect(tools.toasts).toEqual(['已导入 1 条密码'])
+  })
+
+  it('says plainly when the file is not a known format, and changes nothing', async () => {
+    const tools = await mountTools(h)
+    await choose(tools, 'just,some,columns\n1,2,3\n')
+    expect(tools.toasts).toEqual(['无法识别的文件格式'])
+    expect(tools.find('.import-dialog')).toBeNull()
+  })
+
+  it('leaves the vault as it was when the save fails', async () => {
+    const tools = await mountTools(h)
+    h.relay.on('save_vault', fail('Read-only file system (os error 30)'))
+    await choose(tools, CHROME_CSV)
+    await tools.click('import-dialog', '导入')
+    expect(tools.toasts).toEqual(['导入失败: Read-only file system (os error 30)'])
+    expect(h.store.entries.map((e) => e.id)).toEqual(['e1'])
+  })
+})
+
+describe('exporting', () => {
+  const h = useVaultHarness()
+
+  function answerDownloads(outcome: 'finished' | 'failed', reason = '') {
+    const saved: { name: string; blob: Blob }[] = []
+    const blobs = new Map<string, Blob>()
+    vi.spyOn(URL, 'createObjectURL').mockImplementation((blob) => {
+      const url = `blob:test/${blobs.size}`
+      blobs.set(url, blob as Blob)
+      return url
+    })
+    vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => {})
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      saved.push({ name: this.download, blob: blobs.get(this.getAttribute('href')!)! })
+      const detail = { file: this.download, outcome, reason }
+      queueMicrotask(() => document.dispatchEvent(new CustomEvent('lockwren-download', { detail })))
+    })
+    return saved
+  }
+
+  it('warns first, then saves the entries as CSV under a dated name', async () => {
+    const tools = await mountTools(h)
+    const confirm = vi.spyOn(ElMessageBox, 'confirm').mockResolvedValueOnce('confirm' as never)
+    const saved = answerDownloads('finished')
+    await tools.run('export')
+    await flushPromises()
+    expect(confirm.mock.calls[0]![1]).toBe('警告')
+    expect(saved.map((file) => file.name)).toEqual([expect.stringMatching(/^lockwren-export-\d{4}-\d\d-\d\d\.csv$/)])
+    expect(await saved[0]!.blob.text()).toContain('"Root","Bank","alice","p1","",""')
+    expect(tools.toasts).toEqual(['导出完成'])
+  })
+
+  it('writes nothing when the warning is declined', async () => {
+    const tools = await mountTools(h)
+    vi.spyOn(ElMessageBox, 'confirm').mockRejectedValueOnce('cancel')
+    const saved = answerDownloads('finished')
+    await tools.run('export')
+    expect(saved).toEqual([])
+  })
+
+  it('says why a file could not be written', async () => {
+    const tools = await mountTools(h)
+    const saved = answerDownloads('failed', 'Permission denied (os error 13)')
+    await tools.run('backup')
+    await flushPromises()
+    expect(saved.map((file) => file.name)).toEqual([expect.stringMatching(/^lockwren-backup-\d{4}-\d\d-\d\d\.enc$/)])
+    expect(await saved[0]!.blob.text()).toBe(h.native.file)
+    expect(tools.toasts).toEqual(['备份失败: Permission denied (os error 13)'])
+  })
+})

@@ -1,0 +1,55 @@
+import { describe, expect, it } from 'vitest'
+import type { PasswordEntry, ServerRecord } from '../store/vaultDocument'
+import { exportFileName, passwordsCsv, serversCsv } from './csvExport'
+import { planImport } from './importPlan'
+
+const ENTRIES: PasswordEntry[] = [
+  { title: 'Bank', username: 'alice', password: 'p,"1"', notes: '', id: 'a', createdAt: 1, updatedAt: 1 },
+  {
+    title: '公司邮箱',
+    username: 'alice@corp.example',
+    password: 'pw\nwith break',
+    group: '工作',
+    notes: 'line 1\nline 2, more',
+    id: 'b',
+    createdAt: 1,
+    updatedAt: 1,
+    url: 'https://mail.corp.example',
+  },
+]
+
+describe('passwordsCsv', () => {
+  it('writes KeePassXC columns, quoting every field, groups as paths below the root', () => {
+    const lines = passwordsCsv(ENTRIES).split('\r\n')
+    expect(lines[0]).toBe('"Group","Title","Username","Password","URL","Notes"')
+    expect(lines[1]).toBe('"Root","Bank","alice","p,""1""","",""')
+    expect(lines[2]).toBe('"Root/工作","公司邮箱","alice@corp.example","pw\nwith break","https://mail.corp.example","line 1\nline 2, more"')
+  })
+
+  it('reads back through the import as the same entries and groups', () => {
+    const plan = planImport(passwordsCsv(ENTRIES), [], [])
+    expect(plan.format).toBe('KeePassXC')
+    const strip = ({ id: _id, createdAt: _c, updatedAt: _u, ...fields }: PasswordEntry) => fields
+    expect(plan.entries).toEqual(ENTRIES.map(strip))
+    expect(plan.newGroups).toEqual(['工作'])
+  })
+})
+
+describe('serversCsv', () => {
+  it('writes one row per server with its own columns', () => {
+    const server: ServerRecord = {
+      name: 'web', ip: '10.0.0.1', domain: '', username: 'root', password: 'pw', group: '生产', notes: '',
+      id: 's', createdAt: 1, updatedAt: 1,
+    }
+    expect(serversCsv([server]).split('\r\n')).toEqual([
+      '"Group","Name","IP","Domain","Username","Password","Notes"',
+      '"Root/生产","web","10.0.0.1","","root","pw",""',
+    ])
+  })
+})
+
+describe('exportFileName', () => {
+  it('dates the name in local time with two-digit month and day', () => {
+    expect(exportFileName('export', 'csv', new Date(2026, 0, 5, 23, 59))).toBe('lockwren-export-2026-01-05.csv')
+  })
+})

@@ -1,0 +1,57 @@
+// The clear-text export: password entries in KeePassXC's column order, so
+// that this program and others read them back; servers in a file of their own.
+import Papa from 'papaparse'
+import type { PasswordEntry, ServerRecord } from '../store/vaultDocument'
+
+const ROOT_GROUP = 'Root'
+
+function text(value: unknown): string {
+  return typeof value === 'string' ? value : ''
+}
+
+// A group becomes a path below the root group; no group is the root group itself.
+function groupPath(group: unknown): string {
+  return text(group) !== '' ? `${ROOT_GROUP}/${text(group)}` : ROOT_GROUP
+}
+
+export function passwordsCsv(entries: readonly PasswordEntry[]): string {
+  return Papa.unparse(
+    {
+      fields: ['Group', 'Title', 'Username', 'Password', 'URL', 'Notes'],
+      data: entries.map((entry) => [
+        groupPath(entry.group),
+        text(entry.title),
+        text(entry.username),
+        text(entry.password),
+        text(entry.url),
+        text(entry.notes),
+      ]),
+    },
+    { quotes: true, newline: '\r\n' },
+  )
+}
+
+export function serversCsv(servers: readonly ServerRecord[]): string {
+  return Papa.unparse(
+    {
+      fields: ['Group', 'Name', 'IP', 'Domain', 'Username', 'Password', 'Notes'],
+      data: servers.map((server) => [
+        groupPath(server.group),
+        text(server.name),
+        text(server.ip),
+        text(server.domain),
+        text(server.username),
+        text(server.password),
+        text(server.notes),
+      ]),
+    },
+    { quotes: true, newline: '\r\n' },
+  )
+}
+
+/** `lockwren-<kind>-YYYY-MM-DD.<extension>`, dated in local time. */
+export function exportFileName(kind: string, extension: string, now = new Date()): string {
+  const pad = (value: number) => String(value).padStart(2, '0')
+  const date = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`
+  return `lockwren-${kind}-${date}.${extension}`
+}
