@@ -53,7 +53,6 @@ export interface StoredRecord {
 }
 
 export interface RecordKind<R extends StoredRecord = StoredRecord> {
-  name: Kind
   /** The editor's dialog class. */
   editorClass: string
   /** The fields before the group select; the group and the notes follow in every editor. */
@@ -77,7 +76,6 @@ export interface RecordKind<R extends StoredRecord = StoredRecord> {
 const PASSWORD_FIELD: EditorField = { name: 'password', label: '密码', requiredMessage: '请输入密码', secret: true }
 
 const passwords: RecordKind<PasswordEntry> = {
-  name: 'passwords',
   editorClass: 'password-editor',
   fields: [
     { name: 'title', label: '平台', placeholder: '如: GitHub, Gmail', requiredMessage: '请输入平台名称' },
@@ -114,7 +112,6 @@ const passwords: RecordKind<PasswordEntry> = {
 
 // Any non-empty IP is taken: the field has no form check beyond being filled.
 const servers: RecordKind<ServerRecord> = {
-  name: 'servers',
   editorClass: 'server-editor',
   fields: [
     { name: 'name', label: '名称', placeholder: '如: 生产环境Web服务器', requiredMessage: '请输入服务器名称' },
