@@ -65,6 +65,8 @@ describe('password generator in the editors', () => {
 
     await input.setValue('typed over')
     expect(meter(screen, editor).exists()).toBe(false)
+    await input.setValue('x'.repeat(12))
+    expect(meter(screen, editor).exists(), 'typing the same text back is not generating').toBe(false)
   })
 
   it('defaults to 20 characters of every class, and saves the generated password like a typed one', async () => {
