@@ -13,7 +13,7 @@ import {
   server,
   stubClipboard,
   type MainScreen,
-} from './main/mountMain'
+} from '../testing/mountMain'
 
 afterEach(() => {
   vi.restoreAllMocks()

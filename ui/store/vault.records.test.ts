@@ -186,7 +186,7 @@ describe('record operations', () => {
 describe('groups', () => {
   const h = useVaultHarness()
 
-  it('sorts by UTF-16 code units, in place: upper case before lower case, Chinese by code point', async () => {
+  it('sorts by UTF-16 code units: upper case before lower case, Chinese by code point; an unlocked list is kept in that order', async () => {
     await h.open('{"passwordGroups":["中文","b","一","B","a","A","Ω"]}')
     const stored = h.store.passwordGroups
     const sorted = h.store.allPasswordGroups
@@ -195,6 +195,23 @@ describe('groups', () => {
     expect(stored).toEqual(sorted)
     await h.store.saveEntries()
     expect(JSON.parse(h.native.storedDocument()).passwordGroups).toEqual(sorted)
+  })
+
+  it('reading the sorted lists never changes the stored ones', async () => {
+    await h.open(DOCUMENT)
+    const held = gate()
+    h.relay.on('encrypt_data', async (args) => {
+      await held.promise
+      return ok(btoa(encodeURIComponent(String(args.data))))
+    })
+    const saving = h.store.addServer({ ...NEW_SERVER, group: 'Alpha' })
+    const stored = h.store.serverGroups
+    expect(h.store.allServerGroups).toEqual(['Alpha', '生产'])
+    expect(h.store.allServerGroups).not.toBe(stored)
+    expect(stored).toEqual(['生产', 'Alpha'])
+    held.open()
+    await saving
+    expect(h.store.serverGroups).toEqual(['Alpha', '生产'])
   })
 
   it.each(['addPasswordGroup', 'addServerGroup'] as const)(

@@ -1,7 +1,7 @@
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef, triggerRef } from 'vue'
 import { invoke } from '../bridge'
-import { contains, lowered } from './textSearch'
+import { matchesQuery, type SearchedMembers } from './textSearch'
 import { putBack, removeWhere, withItemRestored, withoutItem } from './undo'
 import { vaultTools } from './vaultTools'
 import {
@@ -37,6 +37,10 @@ export interface PasswordOptions {
   useSymbols: boolean
 }
 
+// What the searches look at: never a password or the notes.
+const ENTRY_SEARCH: SearchedMembers = { lowered: ['title', 'username', 'url', 'group'] }
+const SERVER_SEARCH: SearchedMembers = { lowered: ['name', 'domain', 'username', 'group'], asStored: ['ip'] }
+
 // The one holder of the open vault and the one caller of the vault commands.
 // Every change of a record or a group deletion rewrites the whole vault.
 export const useVaultStore = defineStore('vault', () => {
@@ -60,10 +64,20 @@ export const useVaultStore = defineStore('vault', () => {
 
   const entryCount = computed(() => entries.value.length)
   const serverCount = computed(() => servers.value.length)
-  // Sorting the stored list itself (UTF-16 code unit order, the default) is
-  // deliberate: the next save writes the sorted order.
-  const allPasswordGroups = computed(() => passwordGroups.value.sort())
-  const allServerGroups = computed(() => serverGroups.value.sort())
+  // Sorted copies (UTF-16 code unit order, the default): reading never
+  // changes the stored lists. The stored lists are put in order by the
+  // operations instead (see putGroupsInOrder).
+  const allPasswordGroups = computed(() => [...passwordGroups.value].sort())
+  const allServerGroups = computed(() => [...serverGroups.value].sort())
+
+  // An unlocked vault's groups are sorted at once, and again after each
+  // written save, so every save writes the sorted order except the one that
+  // carries a server group just appended at the end by addServer or
+  // updateServer.
+  function putGroupsInOrder(): void {
+    passwordGroups.value.sort()
+    serverGroups.value.sort()
+  }
 
   async function checkVaultExists(): Promise<boolean> {
     try {
@@ -115,6 +129,7 @@ export const useVaultStore = defineStore('vault', () => {
     servers.value = document.servers
     passwordGroups.value = document.passwordGroups
     serverGroups.value = document.serverGroups
+    putGroupsInOrder()
     masterKey.value = key
     salt = envelope.salt ?? ''
     opening += 1
@@ -144,7 +159,7 @@ export const useVaultStore = defineStore('vault', () => {
       passwordGroups: passwordGroups.value,
       serverGroups: serverGroups.value,
     })
-    return writeVault(documentText)
+    return writeVault(documentText).then(putGroupsInOrder)
   }
 
   // A save that fails takes back the operation's own change (and only that),
@@ -165,26 +180,13 @@ export const useVaultStore = defineStore('vault', () => {
   function searchEntries(query: string): PasswordEntry[] {
     if (query === '') return entries.value
     const needle = query.toLowerCase()
-    return entries.value.filter(
-      (entry) =>
-        contains(lowered(entry.title), needle) ||
-        contains(lowered(entry.username), needle) ||
-        contains(lowered(entry.url), needle) ||
-        contains(lowered(entry.group), needle),
-    )
+    return entries.value.filter((entry) => matchesQuery(entry, needle, ENTRY_SEARCH))
   }
 
   function searchServers(query: string): ServerRecord[] {
     if (query === '') return servers.value
     const needle = query.toLowerCase()
-    return servers.value.filter(
-      (server) =>
-        contains(lowered(server.name), needle) ||
-        contains(typeof server.ip === 'string' ? server.ip : null, needle) ||
-        contains(lowered(server.domain), needle) ||
-        contains(lowered(server.username), needle) ||
-        contains(lowered(server.group), needle),
-    )
+    return servers.value.filter((server) => matchesQuery(server, needle, SERVER_SEARCH))
   }
 
   async function addEntry(members: NewPasswordEntry): Promise<PasswordEntry> {

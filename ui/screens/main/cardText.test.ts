@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { ServerRecord } from '../../store/vault'
 import { createdDate } from './createdDate'
-import { server } from './fixtures'
+import { server } from '../../testing/fixtures'
 import { platformIcon, platformIcons } from './platformIcons'
 import { copyAllText } from './serverText'
 

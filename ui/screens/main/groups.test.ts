@@ -13,7 +13,7 @@ import {
   mountMain,
   server,
   type MainScreen,
-} from './mountMain'
+} from '../../testing/mountMain'
 
 afterEach(() => {
   vi.restoreAllMocks()

@@ -1,53 +1,62 @@
-import { ElMessage, type FormInstance } from 'element-plus'
-import { reactive, ref, shallowRef, useTemplateRef, watch, type Ref, type UnwrapRef } from 'vue'
+import { ElMessage, type FormInstance, type FormRules } from 'element-plus'
+import { reactive, ref, shallowRef, useTemplateRef, watch } from 'vue'
+import type { useVaultStore } from '../../store/vault'
 import { operationFailed } from './failure'
-import { NEW_GROUP } from './mainState'
+import { NEW_GROUP, type TabState } from './mainState'
+import type { EditorValues, RecordKind, StoredRecord } from './recordKinds'
 
-/** An editor's fields, in the order an added record stores them; `group` may be NEW_GROUP. */
-export type EditorForm = Record<string, string> & { group: string }
+type VaultStore = ReturnType<typeof useVaultStore>
 
-/** What a save hands to the store: the fields, with no group as undefined. */
-export type EditorValues<F extends EditorForm> = Omit<F, 'group'> & { group: string | undefined }
+/** The editor's texts: the kind's fields, then `group` (which may be NEW_GROUP) and `notes`, in the order an added record stores them. */
+export type EditorForm = Record<string, string>
 
-export interface RecordEditorOptions<R extends { id: string }, F extends EditorForm> {
-  emptyForm: () => F
-  /** The form filled from a stored record. */
-  formOf: (record: R) => F
-  /** Fields that must not be empty; their values are taken as typed, never trimmed. */
-  required: readonly (keyof F & string)[]
-  /** The new-group name being typed, shared with the create-group dialog of this kind. */
-  pendingGroupName: Ref<string>
-  addGroup: (name: string) => void
-  add: (values: EditorValues<F>) => Promise<unknown>
-  update: (id: string, values: EditorValues<F>) => Promise<void>
-  messages: { added: string; updated: string }
+function emptyForm(kind: RecordKind): EditorForm {
+  return Object.fromEntries([...kind.fields.map((field) => [field.name, '']), ['group', ''], ['notes', '']])
 }
 
-// What the password and server editors share: opening for an add or an edit,
-// the save steps, and emptying the form on every closing, whatever caused it.
-// The inline rules of the form only mark the required fields; the save makes
-// its own check and never waits for them.
-export function useRecordEditor<R extends { id: string }, F extends EditorForm>(options: RecordEditorOptions<R, F>) {
+function formOf(kind: RecordKind, record: StoredRecord): EditorForm {
+  const text = (value: unknown): string => (typeof value === 'string' ? value : '')
+  return Object.fromEntries([
+    ...kind.fields.map((field) => [field.name, text(record[field.name])]),
+    ['group', text(record.group)],
+    ['notes', text(record.notes)],
+  ])
+}
+
+/** The inline rules only mark the required fields; the save makes its own check. */
+export function editorRules(kind: RecordKind): FormRules {
+  return Object.fromEntries(
+    kind.fields
+      .filter((field) => field.requiredMessage)
+      .map((field) => [field.name, [{ required: true, message: field.requiredMessage, trigger: 'blur' }]]),
+  )
+}
+
+// The editor of one kind: opening for an add or an edit, the save steps, and
+// emptying the form (and the tab's pending group name) on every closing,
+// whatever caused it.
+export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultStore) {
   const visible = ref(false)
-  const edited = shallowRef<R | null>(null)
-  const form = reactive(options.emptyForm()) as UnwrapRef<F> & EditorForm
+  const edited = shallowRef<StoredRecord | null>(null)
+  const form = reactive(emptyForm(kind))
   // The editor's template names its form with ref="editorForm".
   const formRef = useTemplateRef<FormInstance>('editorForm')
+  const required = kind.fields.filter((field) => field.requiredMessage).map((field) => field.name)
   let saving = false
 
   function openForAdd(): void {
     visible.value = true
   }
 
-  function openForEdit(record: R): void {
+  function openForEdit(record: StoredRecord): void {
     edited.value = record
-    Object.assign(form, options.formOf(record))
+    Object.assign(form, formOf(kind, record))
     visible.value = true
   }
 
   function reset(): void {
-    Object.assign(form, options.emptyForm())
-    options.pendingGroupName.value = ''
+    Object.assign(form, emptyForm(kind))
+    tab.pendingGroupName = ''
     edited.value = null
     formRef.value?.clearValidate()
   }
@@ -58,30 +67,31 @@ export function useRecordEditor<R extends { id: string }, F extends EditorForm>(
 
   async function save(): Promise<void> {
     if (saving) return
-    if (options.required.some((name) => form[name] === '')) {
+    // Values are taken as typed, never trimmed.
+    if (required.some((name) => form[name] === '')) {
       ElMessage.error('请填写必填项')
       return
     }
     let group = form.group ?? ''
     if (group === NEW_GROUP) {
-      group = options.pendingGroupName.value.trim()
+      group = tab.pendingGroupName.trim()
       if (group === '') {
         ElMessage.error('请输入分组名称')
         return
       }
-      options.addGroup(group)
+      kind.addGroup(vault, group)
     }
     // A group given with no value leaves an added record without one and
     // removes it from an edited record.
-    const values = { ...form, group: group === '' ? undefined : group } as EditorValues<F>
+    const values: EditorValues = { ...form, group: group === '' ? undefined : group }
     saving = true
     try {
       if (edited.value) {
-        await options.update(edited.value.id, values)
-        ElMessage.success(options.messages.updated)
+        await kind.update(vault, edited.value.id, values)
+        ElMessage.success(kind.texts.updated)
       } else {
-        await options.add(values)
-        ElMessage.success(options.messages.added)
+        await kind.add(vault, values)
+        ElMessage.success(kind.texts.added)
       }
     } catch (error) {
       ElMessage.error(operationFailed(error))

@@ -1,7 +1,13 @@
 import { describe, expect, it } from 'vitest'
 import type { PasswordEntry, ServerRecord } from '../../store/vault'
-import { entry, server } from './fixtures'
-import { visibleEntries, visibleServers } from './visibleRecords'
+import { entry, server } from '../../testing/fixtures'
+import { RECORD_KINDS } from './recordKinds'
+import { visibleRecords } from './visibleRecords'
+
+const visibleEntries = (entries: PasswordEntry[], search: string, groupFilter: string) =>
+  visibleRecords(entries, search, groupFilter, RECORD_KINDS.passwords.searched)
+const visibleServers = (servers: ServerRecord[], search: string, groupFilter: string) =>
+  visibleRecords(servers, search, groupFilter, RECORD_KINDS.servers.searched)
 
 const ENTRIES = [
   entry('github', { title: 'GitHub', username: 'me@example.com', group: 'Work' }),

@@ -12,7 +12,7 @@ import {
   openCardMenu,
   server,
   type MainScreen,
-} from './mountMain'
+} from '../../testing/mountMain'
 
 afterEach(() => {
   vi.restoreAllMocks()

@@ -6,9 +6,9 @@ import ElementPlus, { ElMessage, ElMessageBox } from 'element-plus'
 import { getActivePinia } from 'pinia'
 import { vi } from 'vitest'
 import { createMemoryHistory } from 'vue-router'
-import { createAppRouter } from '../../router'
-import type { VaultHarness } from '../../testing/vaultHarness'
-import MainView from '../MainView.vue'
+import { createAppRouter } from '../router'
+import MainView from '../screens/MainView.vue'
+import type { VaultHarness } from './vaultHarness'
 
 export { documentOf, entry, server } from './fixtures'
 

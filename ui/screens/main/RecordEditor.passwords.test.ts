@@ -12,7 +12,7 @@ import {
   mountMain,
   openCardMenu,
   type MainScreen,
-} from './mountMain'
+} from '../../testing/mountMain'
 
 afterEach(() => {
   vi.restoreAllMocks()

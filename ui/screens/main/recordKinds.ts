@@ -1,0 +1,154 @@
+import type { Component } from 'vue'
+import type { SearchedMembers } from '../../store/textSearch'
+import type { NewPasswordEntry, NewServerRecord, PasswordEntry, ServerRecord, useVaultStore } from '../../store/vault'
+import { passwordCardHeight, serverCardHeight } from './cardHeights'
+import PasswordCard from './PasswordCard.vue'
+import ServerCard from './ServerCard.vue'
+
+// The two kinds of records, each described once: the sidebar, the panel, the
+// editor and the group dialog of a tab read everything kind-specific from here.
+
+export type Kind = 'passwords' | 'servers'
+
+type VaultStore = ReturnType<typeof useVaultStore>
+
+/** A text field of the editor, in the order the editor shows it. */
+export interface EditorField {
+  name: string
+  label: string
+  placeholder?: string
+  /** The message under the field when it is left empty; a field with one is required. */
+  requiredMessage?: string
+  /** The record's password: masked with its own show/hide toggle. */
+  secret?: true
+}
+
+/** What a save hands to the store: the editor's fields, with no group as undefined. */
+export type EditorValues = Record<string, string | undefined>
+
+export interface KindTexts {
+  addButton: string
+  searchPlaceholder: string
+  countLabel: string
+  groupTitle: string
+  addTitle: string
+  editTitle: string
+  added: string
+  updated: string
+  emptyIcon: string
+  emptyText: string
+  deleteQuestion: string
+  groupDialogTitle: string
+  groupCreated: string
+  deleteGroupQuestion(name: string): string
+}
+
+/** What every stored record has; the rest depends on its kind. */
+export interface StoredRecord {
+  id: string
+  createdAt: number
+  group?: string
+  notes?: string
+  [member: string]: unknown
+}
+
+export interface RecordKind<R extends StoredRecord = StoredRecord> {
+  /** The editor's dialog class. */
+  editorClass: string
+  /** The fields before the group select; the group and the notes follow in every editor. */
+  fields: readonly EditorField[]
+  /** What the panel's search looks at. */
+  searched: SearchedMembers
+  texts: KindTexts
+  /** The card of one record; it takes the record as its `record` prop. */
+  card: Component
+  cardHeight(record: R): number
+  records(vault: VaultStore): readonly R[]
+  /** The group names in sorted order. */
+  groups(vault: VaultStore): readonly string[]
+  addGroup(vault: VaultStore, name: string): void
+  deleteGroup(vault: VaultStore, name: string): Promise<void>
+  add(vault: VaultStore, values: EditorValues): Promise<unknown>
+  update(vault: VaultStore, id: string, values: EditorValues): Promise<void>
+  remove(vault: VaultStore, id: string): Promise<void>
+}
+
+const PASSWORD_FIELD: EditorField = { name: 'password', label: '密码', requiredMessage: '请输入密码', secret: true }
+
+const passwords: RecordKind<PasswordEntry> = {
+  editorClass: 'password-editor',
+  fields: [
+    { name: 'title', label: '平台', placeholder: '如: GitHub, Gmail', requiredMessage: '请输入平台名称' },
+    { name: 'username', label: '账户', placeholder: '邮箱或用户名', requiredMessage: '请输入账户' },
+    PASSWORD_FIELD,
+  ],
+  searched: { lowered: ['title', 'username'] },
+  texts: {
+    addButton: '添加密码',
+    searchPlaceholder: '搜索密码...',
+    countLabel: '密码总数',
+    groupTitle: '🔑 密码分组',
+    addTitle: '添加密码',
+    editTitle: '编辑密码',
+    added: '密码已添加',
+    updated: '密码已更新',
+    emptyIcon: '📭',
+    emptyText: '暂无密码记录',
+    deleteQuestion: '确定删除此密码吗？',
+    groupDialogTitle: '新建密码分组',
+    groupCreated: '密码分组已创建',
+    deleteGroupQuestion: (name) => `确定删除密码分组"${name}"吗？该分组下的所有密码也会被删除。`,
+  },
+  card: PasswordCard,
+  cardHeight: passwordCardHeight,
+  records: (vault) => vault.entries,
+  groups: (vault) => vault.allPasswordGroups,
+  addGroup: (vault, name) => vault.addPasswordGroup(name),
+  deleteGroup: (vault, name) => vault.deletePasswordGroup(name),
+  add: (vault, values) => vault.addEntry(values as NewPasswordEntry),
+  update: (vault, id, values) => vault.updateEntry(id, values),
+  remove: (vault, id) => vault.deleteEntry(id),
+}
+
+// Any non-empty IP is taken: the field has no form check beyond being filled.
+const servers: RecordKind<ServerRecord> = {
+  editorClass: 'server-editor',
+  fields: [
+    { name: 'name', label: '名称', placeholder: '如: 生产环境Web服务器', requiredMessage: '请输入服务器名称' },
+    { name: 'ip', label: 'IP地址', placeholder: '如: 192.168.1.100', requiredMessage: '请输入IP地址' },
+    { name: 'domain', label: '域名', placeholder: '如: example.com' },
+    { name: 'username', label: '账户', placeholder: '用户名', requiredMessage: '请输入账户' },
+    PASSWORD_FIELD,
+  ],
+  // The ip is searched as stored: the query is lower-cased, so upper-case letters in an ip are never found.
+  searched: { lowered: ['name', 'domain', 'username'], asStored: ['ip'] },
+  texts: {
+    addButton: '添加服务器',
+    searchPlaceholder: '搜索服务器...',
+    countLabel: '服务器总数',
+    groupTitle: '🖥️ 服务器分组',
+    addTitle: '添加服务器',
+    editTitle: '编辑服务器',
+    added: '服务器已添加',
+    updated: '服务器已更新',
+    emptyIcon: '🖥️',
+    emptyText: '暂无服务器记录',
+    deleteQuestion: '确定删除此服务器吗？',
+    groupDialogTitle: '新建服务器分组',
+    groupCreated: '服务器分组已创建',
+    deleteGroupQuestion: (name) => `确定删除服务器分组"${name}"吗？该分组下的所有服务器也会被删除。`,
+  },
+  card: ServerCard,
+  cardHeight: serverCardHeight,
+  records: (vault) => vault.servers,
+  groups: (vault) => vault.allServerGroups,
+  addGroup: (vault, name) => vault.addServerGroup(name),
+  deleteGroup: (vault, name) => vault.deleteServerGroup(name),
+  add: (vault, values) => vault.addServer(values as NewServerRecord),
+  update: (vault, id, values) => vault.updateServer(id, values),
+  remove: (vault, id) => vault.deleteServer(id),
+}
+
+export const RECORD_KINDS: Readonly<Record<Kind, RecordKind>> = { passwords, servers }
+
+export const KINDS: readonly Kind[] = ['passwords', 'servers']
