@@ -23,6 +23,10 @@ function lists(store: Store) {
   )
 }
 
+function withSortedGroups(document: { passwordGroups: string[]; serverGroups: string[] }) {
+  return { ...document, passwordGroups: [...document.passwordGroups].sort(), serverGroups: [...document.serverGroups].sort() }
+}
+
 describe('a save that fails takes back its own change', () => {
   const h = useVaultHarness()
 
@@ -52,10 +56,11 @@ describe('a save that fails takes back its own change', () => {
     expect(lists(h.store)).toEqual(before)
     expect(h.native.file).toBe(file)
 
-    // Done again once the disk takes it: the file and memory agree.
+    // Done again once the disk takes it: the file and memory agree (memory puts a group that
+    // was written at the end in its sorted place once the save is done).
     savesWork()
     await operation(h.store)
-    expect(lists(h.store)).toEqual(JSON.parse(h.native.storedDocument()))
+    expect(withSortedGroups(lists(h.store))).toEqual(withSortedGroups(JSON.parse(h.native.storedDocument())))
   })
 
   it('a retry of a failed add leaves exactly one new record', async () => {
@@ -139,7 +144,8 @@ describe('a save that fails takes back its own change', () => {
       (s) => s.addServer({ ...NEW_SERVER, name: 'kept', group: '测试' }),
     )
     expect(h.store.servers.map((s) => s.name)).toEqual(['x', 'y', 'kept'])
-    expect(h.store.serverGroups).toEqual(['生产', '测试'])
+    // Sorted after the interleaved save succeeded.
+    expect(h.store.serverGroups).toEqual(['测试', '生产'])
   })
 
   it('a save that fails after the vault was locked puts nothing back into the locked store', async () => {

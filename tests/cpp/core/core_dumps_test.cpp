@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "storage/test_env.h"
+#include "testing/test_env.h"
 
 namespace lockwren {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "storage/test_env.h"
+#include "testing/test_env.h"
 
 namespace lockwren {
 namespace {

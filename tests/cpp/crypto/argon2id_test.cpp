@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hex.h"
+#include "testing/hex.h"
 
 namespace lockwren::crypto::argon2id {
 namespace {

@@ -124,7 +124,7 @@ TEST_F(VaultFileStoreTest, DirectoriesItMakesAreOwnerOnlyAndExistingOnesKeepThei
   fs::permissions(home.path() / "Library", fs::perms(0755));
 
   (void)vault_exists();
-  (void)get_log_path();
+  (void)log::get_log_path();
 
   EXPECT_EQ(fs::status(home.path() / "Library").permissions(), fs::perms(0755));
   for (const char* made : {"Library/Application Support", "Library/Application Support/Lockwren",
