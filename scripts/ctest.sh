@@ -12,7 +12,8 @@ options=(--output-on-failure --timeout 1200)
 
 passed=0
 failed=0
-# Adds up one run's closing summary: "97% tests passed, 1 tests failed out of 40".
+# Adds up one run's closing summary: "97% tests passed, 1 tests failed out of 40". With
+# "passed-only", leaves its failures out: they are retried.
 count() {
   local summary
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
@@ -21,7 +22,7 @@ count() {
   run_failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$summary")
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
   passed=$((passed + total - run_failed))
-  failed=$((failed + run_failed))
+  [[ ${2:-} == passed-only ]] || failed=$((failed + run_failed))
 }
 
 log=$(mktemp)
@@ -33,12 +34,8 @@ count "$log"
 if ctest "${options[@]}" --label-regex e2e | tee "$log"; then
   count "$log"
 else
-  retried=$(sed -n 's/^[0-9]*:\(.*\)$/\1/p' Testing/Temporary/LastTestsFailed.log | tr '\n' ' ')
-  summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
-  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
-  run_failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$summary")
-  passed=$((passed + total - run_failed))
-  echo "Retrying once: $retried"
+  count "$log" passed-only
+  echo "Retrying once: $(sed -n 's/^[0-9]*://p' Testing/Temporary/LastTestsFailed.log | tr '\n' ' ')"
   ctest "${options[@]}" --rerun-failed | tee "$log"
   count "$log"
 fi

@@ -258,25 +258,49 @@ describe('content security', () => {
     const base = `http://127.0.0.1:${server.address().port}`;
 
     const app = await launchApp({ display, home: makeHome() });
-    await app.session.execute(
-      `const base = arguments[0];
+    // Each request ends (refused) before the script answers: image, sheet and socket with an
+    // error event, fetch with a rejection; the beacon has no outcome to wait for.
+    const outcome = await app.session.executeAsync(
+      `const [base, done] = arguments;
        const data = '?vault=secret';
+       const ended = (target, events) => new Promise((resolve) => {
+         for (const name of events) target.addEventListener(name, () => resolve(name));
+       });
        const image = new Image();
+       const imageEnded = ended(image, ['error', 'load']);
        image.src = base + '/image' + data;
        document.body.appendChild(image);
-       fetch(base + '/fetch' + data).catch(() => {});
-       try { new WebSocket(base.replace('http:', 'ws:') + '/socket' + data); } catch {}
-       try { navigator.sendBeacon(base + '/beacon', 'secret'); } catch {}
        const sheet = document.createElement('link');
+       const sheetEnded = ended(sheet, ['error', 'load']);
        sheet.rel = 'stylesheet';
        sheet.href = base + '/sheet' + data;
-       document.head.appendChild(sheet);`,
+       document.head.appendChild(sheet);
+       const fetched = fetch(base + '/fetch' + data).then(() => 'load', () => 'error');
+       let socket = 'error';
+       try {
+         const ws = new WebSocket(base.replace('http:', 'ws:') + '/socket' + data);
+         socket = ended(ws, ['error', 'open']);
+       } catch {}
+       try { navigator.sendBeacon(base + '/beacon', 'secret'); } catch {}
+       Promise.all([imageEnded, sheetEnded, fetched, socket]).then((results) =>
+         setTimeout(() => done({ results, violations: window.policyViolations }), 500));`,
       base,
     );
-    const expected = ['connect-src', 'img-src', 'style-src'];
-    const directives = async () => [...new Set((await app.policyViolations()).map((v) => v.split(' ')[0]))].sort();
-    await waitFor(async () => (await directives()).join() === expected.join(), 'the violation reports');
-    await sleep(1000);
+    assert.deepEqual(outcome.results, ['error', 'error', 'error', 'error'], JSON.stringify(outcome));
+    // Each is reported as a violation of the directive that governs it (a beacon is queued, then
+    // blocked).
+    const reported = (directive, path) =>
+      outcome.violations.some((v) => v.startsWith(directive) && v.includes(`127.0.0.1:${server.address().port}/${path}`));
+    for (const [directive, path] of [
+      ['img-src', 'image'],
+      ['style-src', 'sheet'],
+      ['connect-src', 'fetch'],
+      ['connect-src', 'socket'],
+      ['connect-src', 'beacon'],
+    ]) {
+      assert.ok(reported(directive, path), `${path} under ${directive}: ${JSON.stringify(outcome)}`);
+    }
+    await sleep(500);
     assert.equal(connections, 0, 'nothing reached the loopback server');
     await app.quit();
     server.close();
