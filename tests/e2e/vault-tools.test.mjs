@@ -78,9 +78,11 @@ function setImmutable(target, on) {
   return spawnSync('chattr', [on ? '+i' : '-i', target], { stdio: 'ignore' }).status === 0;
 }
 
-// The menu zooms in: the click waits until the item stands still and lands.
+// The menu zooms in: the click waits until the item stands still and lands. The button's click is
+// tried again while a closing box or toast still lies over it.
 async function menu(session, item) {
-  await (await visible(session, '.tools-button')).click();
+  const button = await visible(session, '.tools-button');
+  await waitFor(() => button.click().then(() => true), 'a click on the tools button');
   const entry = await visible(session, '.el-dropdown-menu__item', item);
   let last = '';
   await waitFor(async () => {
