@@ -84,7 +84,9 @@ async function measure(display, command, args) {
   } finally {
     child.kill('SIGTERM');
     await exited;
-    fs.rmSync(env.HOME, { recursive: true, force: true });
+    // The web and network processes may still be writing their data for a moment after the
+    // program ends.
+    fs.rmSync(env.HOME, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
