@@ -1,5 +1,5 @@
 import { defineStore } from 'pinia'
-import { computed, ref, shallowRef, triggerRef } from 'vue'
+import { computed, ref, shallowRef, triggerRef, type Ref, type ShallowRef } from 'vue'
 import { invoke } from '../bridge'
 import { matchesQuery, type SearchedMembers } from './textSearch'
 import { putBack, removeWhere, withItemRestored, withoutItem } from './undo'
@@ -282,26 +282,28 @@ export const useVaultStore = defineStore('vault', () => {
     }
   }
 
-  async function deletePasswordGroup(name: string): Promise<void> {
-    const records = removeWhere(entries.value, (entry) => entry.group === name)
-    const groups = removeWhere(passwordGroups.value, (group) => group === name)
-    entries.value = records.kept
-    passwordGroups.value = groups.kept
+  // Removes the group and every record of its kind in it, and saves; a failed save puts both back.
+  async function deleteGroup<R extends { id: string; group?: unknown }>(
+    records: ShallowRef<R[]>,
+    groups: Ref<string[]>,
+    name: string,
+  ): Promise<void> {
+    const removedRecords = removeWhere(records.value, (record) => record.group === name)
+    const removedGroups = removeWhere(groups.value, (group) => group === name)
+    records.value = removedRecords.kept
+    groups.value = removedGroups.kept
     await saveOrUndo(() => {
-      entries.value = putBack(entries.value, records.removed, sameId)
-      passwordGroups.value = putBack(passwordGroups.value, groups.removed, sameName)
+      records.value = putBack(records.value, removedRecords.removed, sameId)
+      groups.value = putBack(groups.value, removedGroups.removed, sameName)
     })
   }
 
-  async function deleteServerGroup(name: string): Promise<void> {
-    const records = removeWhere(servers.value, (server) => server.group === name)
-    const groups = removeWhere(serverGroups.value, (group) => group === name)
-    servers.value = records.kept
-    serverGroups.value = groups.kept
-    await saveOrUndo(() => {
-      servers.value = putBack(servers.value, records.removed, sameId)
-      serverGroups.value = putBack(serverGroups.value, groups.removed, sameName)
-    })
+  function deletePasswordGroup(name: string): Promise<void> {
+    return deleteGroup(entries, passwordGroups, name)
+  }
+
+  function deleteServerGroup(name: string): Promise<void> {
+    return deleteGroup(servers, serverGroups, name)
   }
 
   function generatePassword(options: PasswordOptions): Promise<string> {
