@@ -1,5 +1,7 @@
 #include "main/app.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -25,6 +27,9 @@ int run() {
   if (const std::string failure = forbid_core_dumps(); !failure.empty()) {
     std::fprintf(stderr, "Lockwren: core dumps could not be turned off: %s\n", failure.c_str());
   }
+  // Everything the program and its web processes create is its owner's alone: WebKit's network
+  // process inherits this mask and writes an export of clear-text passwords with it.
+  ::umask(077);
 
   platform::Hooks hooks;
   hooks.setup = [] { log::init_logging(); };

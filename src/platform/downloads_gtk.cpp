@@ -156,10 +156,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 
 void handle_downloads(WebKitWebContext* context) {
   // WebKit's network process writes a download's file itself, replacing the one made for it, with
-  // the mode its umask allows. It inherits the umask when it is started, at the first page load;
-  // an owner-only umask from here on makes every file the program creates readable by its owner
-  // alone, an export of clear-text passwords included.
-  umask(077);
+  // the mode its umask allows; start-up makes that umask owner-only (see main/app.cpp).
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 }
 
