@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { RAW_TEXT_MIN, readAnswer, writeCall, type Answer } from './bridgeMessage'
 import { readCall, writeAnswer } from './testing/bridgeWire'
 
@@ -23,15 +23,32 @@ describe('calls', () => {
     expect(readCall(written)).toEqual({ id: 7, name: 'encrypt_data', args })
   })
 
-  it.each([
-    ['a long text', long('\uD800 alone, \uDC00 alone, \uD83D\uDE00 paired'), long('\uFFFD alone, \uFFFD alone, \uD83D\uDE00 paired'), 'data'],
-    ['a short text', 'x\uDBFF', 'x\uFFFD', null],
-  ])('writes a lone surrogate in %s as U+FFFD, which the native side can read', (_, data, sent, rawKey) => {
-    const written = writeCall({ id: 8, name: 'save_vault', args: { data } })
-    expect(written).not.toMatch(/\\ud[89a-f]/i)
-    const header = JSON.parse(written.split('\n', 1)[0]!) as Record<string, unknown>
-    expect(header.text ?? null).toBe(rawKey)
-    expect(readCall(written)?.args.data).toBe(sent)
+  // Engines without String.prototype.isWellFormed take the pattern's way.
+  describe.each([
+    ['with the engine\'s check', false],
+    ['without it', true],
+  ])('lone surrogates, %s', (_, withoutCheck) => {
+    const own = Object.getOwnPropertyDescriptor(String.prototype, 'isWellFormed')
+    beforeEach(() => {
+      if (withoutCheck) Reflect.deleteProperty(String.prototype, 'isWellFormed')
+    })
+    afterEach(() => {
+      if (own) Object.defineProperty(String.prototype, 'isWellFormed', own)
+    })
+
+    it.each([
+      ['a long text', long('\uD800 alone, \uDC00 alone, \uD83D\uDE00 paired'), long('\uFFFD alone, \uFFFD alone, \uD83D\uDE00 paired'), 'data'],
+      ['a short text', 'x\uDBFF', 'x\uFFFD', null],
+      ['a well-formed text, twice over', long('\uD83D\uDE00 paired'), long('\uD83D\uDE00 paired'), 'data'],
+    ])('writes one in %s as U+FFFD, which the native side can read', (_, data, sent, rawKey) => {
+      for (let time = 0; time < 2; time++) {
+        const written = writeCall({ id: 8, name: 'save_vault', args: { data } })
+        expect(written).not.toMatch(/\\ud[89a-f]/i)
+        const header = JSON.parse(written.split('\n', 1)[0]!) as Record<string, unknown>
+        expect(header.text ?? null).toBe(rawKey)
+        expect(readCall(written)?.args.data).toBe(sent)
+      }
+    })
   })
 
   it.each([

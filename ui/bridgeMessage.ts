@@ -18,10 +18,21 @@ export interface Call {
 
 export type Answer = { id: number; ok: true; value: unknown } | { id: number; ok: false; error: string }
 
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g
+
+// Most texts hold no lone surrogate; the engine's own check says so far faster
+// than a pass of the pattern over megabytes.
+function hasLoneSurrogate(text: string): boolean {
+  const check = (text as { isWellFormed?: () => boolean }).isWellFormed
+  if (check) return !check.call(text)
+  LONE_SURROGATE.lastIndex = 0
+  return LONE_SURROGATE.test(text)
+}
+
 // A lone surrogate has no UTF-8 form, so the native side could not read a text
 // that holds one: it goes as U+FFFD, the character a UTF-8 reader puts in its place.
 function wellFormed(text: string): string {
-  return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD')
+  return hasLoneSurrogate(text) ? text.replace(LONE_SURROGATE, '\uFFFD') : text
 }
 
 function wellFormedArgs(args: Record<string, unknown>): Record<string, unknown> {
