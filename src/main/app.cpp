@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "core/core_dumps.h"
@@ -33,8 +34,9 @@ int run() {
 
   platform::Hooks hooks;
   hooks.setup = [] { log::init_logging(); };
-  hooks.message = [](std::string_view page_url, std::string_view message) {
-    return web::answer_message(page_url, message, dispatch);
+  hooks.message = [endpoint = std::make_shared<web::BridgeEndpoint>(dispatch, answer_may_be_kept)](
+                      std::string_view page_url, std::string_view message) {
+    return endpoint->answer(page_url, message);
   };
   hooks.content = [](std::string_view url) { return serve_content(embedded_content(), url); };
   hooks.navigation = web::decide_navigation;

@@ -47,7 +47,8 @@ CommandAnswer not_found(std::string_view name) {
 
 const std::array<Command, 8> kCommands = {{
     {"vault_exists", [](const ArgReader&) { return success(storage::vault_exists()); }},
-    {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); }},
+    {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); },
+     true},
     {"save_vault",
      [](const ArgReader& args) {
        const std::string data = args.string("data");
@@ -65,7 +66,8 @@ const std::array<Command, 8> kCommands = {{
        const std::string data = args.string("data");
        const std::string key = args.string("key");
        return from_result(crypto::encrypt_data(data, key), as_string);
-     }},
+     },
+     true},
     {"decrypt_data",
      [](const ArgReader& args) {
        const std::string encrypted = args.string("encryptedData");
@@ -81,6 +83,11 @@ const std::array<Command, 8> kCommands = {{
        return from_result(crypto::generate_password(length, upper, numbers, symbols), as_string);
      }},
 }};
+
+bool answer_may_be_kept(std::string_view name) {
+  const Command* command = find_command(name);
+  return command != nullptr && command->answer_may_be_kept;
+}
 
 CommandAnswer dispatch(std::string_view name, const json& args) {
   const Command* command = find_command(name);

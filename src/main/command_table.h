@@ -16,6 +16,8 @@ struct Command {
   std::string_view name;
   // Reads the arguments in the table's order, then runs the body and answers.
   CommandAnswer (*run)(const ArgReader& args);
+  // The answer is a ciphertext or the vault file, never clear text: the bridge may keep it.
+  bool answer_may_be_kept = false;
 };
 
 extern const std::array<Command, 8> kCommands;
@@ -25,6 +27,9 @@ extern const std::array<Command, 8> kCommands;
 // text; a command's own error comes back unchanged. An internal error in a command body is
 // reported as a panic in the log and answered as an error; the process goes on.
 CommandAnswer handle_call(std::string_view name, std::string_view args_json);
+
+// Whether the bridge may keep the answers of the command `name` (Command::answer_may_be_kept).
+bool answer_may_be_kept(std::string_view name);
 
 // The same, with an already parsed argument value.
 CommandAnswer dispatch(std::string_view name, const nlohmann::json& args);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "web/command_answer.h"
+#include "web/shared_text.h"
 
 namespace lockwren::web {
 
@@ -17,5 +18,20 @@ using CommandRunner =
 // reach `run`; a message that is no call is refused under its id, or under null when it has none.
 std::string answer_message(std::string_view page_url, std::string_view message,
                            const CommandRunner& run);
+
+// The same, for the relay, which holds a large text with this end (shared_text.h): the answers
+// of the commands that `may_keep` names are kept, and calls and answers that hold the kept text
+// cross without it.
+class BridgeEndpoint {
+ public:
+  BridgeEndpoint(CommandRunner run, std::function<bool(std::string_view name)> may_keep);
+
+  std::string answer(std::string_view page_url, std::string_view message);
+
+ private:
+  CommandRunner run_;
+  std::function<bool(std::string_view)> may_keep_;
+  SharedText shared_;
+};
 
 }  // namespace lockwren::web

@@ -1,10 +1,14 @@
 // A vault of thousands of records: the list draws only the cards near the visible part, and
-// scrolling and searching reach every record.
+// scrolling and searching reach every record; a vault of megabytes, whose texts the bridge moves
+// in part, comes through every save, lock and unlock whole.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
 
+import { must } from '../faults/invoke.mjs';
 import { makeHome, startDisplay, waitFor } from './harness.mjs';
 import {
+  MASTER,
+  addRecord,
   cardNames,
   createVault,
   entryRecord,
@@ -12,6 +16,8 @@ import {
   quitAll,
   restart,
   typeInto,
+  unlock,
+  visible,
   waitForTexts,
   writeDocument,
 } from './main-screen.mjs';
@@ -60,5 +66,38 @@ describe('a large vault', () => {
 
     await typeInto(session, '.search-input input', `site ${COUNT - 2}`);
     await waitForTexts(session, '.platform-name', [`Site ${COUNT - 2}`]);
+  });
+
+  test('a vault of megabytes comes through an add, locks, unlocks and a restart whole', async () => {
+    const entries = Array.from({ length: COUNT }, (_, i) =>
+      entryRecord(`m${i}`, `Site ${i}`, `user${i}`, { notes: `备注 ${i}：恢复码在保险箱里 `.repeat(12) }),
+    );
+    let app = await launch(display, makeHome());
+    await createVault(app);
+    await writeDocument(app, { entries, servers: [], passwordGroups: [], serverGroups: [] });
+    const lockAndUnlock = async () => {
+      await (await visible(app.session, '.lock-button')).click();
+      await unlock(app);
+    };
+    await lockAndUnlock();
+    await waitForTexts(app.session, '.stat-number', [String(COUNT)]);
+
+    await addRecord(app.session, 'passwords', { title: 'Added last', username: 'late', password: 'Late-Pw-1' });
+    await lockAndUnlock();
+    await waitForTexts(app.session, '.stat-number', [String(COUNT + 1)]);
+    app = await restart(app, display);
+    await waitForTexts(app.session, '.stat-number', [String(COUNT + 1)]);
+    await typeInto(app.session, '.search-input input', 'added last');
+    await waitForTexts(app.session, '.platform-name', ['Added last']);
+
+    const { salt, encryptedData } = JSON.parse(await must(app.home, 'load_vault'));
+    const [key] = await must(app.home, 'derive_key', { password: MASTER, salt });
+    const saved = JSON.parse(await must(app.home, 'decrypt_data', { encryptedData, key }));
+    assert.ok(JSON.stringify(saved).length > 1_000_000, 'megabytes of text');
+    assert.deepEqual(saved.entries.slice(0, COUNT), entries);
+    assert.deepEqual(
+      saved.entries.slice(COUNT).map(({ title, username, password }) => ({ title, username, password })),
+      [{ title: 'Added last', username: 'late', password: 'Late-Pw-1' }],
+    );
   });
 });

@@ -32,15 +32,57 @@
     const rest = JSON.stringify(members).slice(1);
     return `{"id":${idText(id)}${rest === '}' ? '' : ','}${rest}`;
   };
-  // The native side's answer under the call's own id: whatever the native side could read of the
-  // id, the caller gets back the one it sent.
+  // The large text held with the native side (../../src/web/shared_text.h): a text that holds it,
+  // or lies inside it, crosses as what is left of it and a splice [token, from, length, at].
+  const SHARED_MIN = 64 * 1024;
+  const PROBE = 64;
+  let shared = { token: 0, text: '' };
+  /** @param {string} text */
+  const isAscii = (text) => !/[^\x00-\x7f]/.test(text);
+  /** @param {string} whole @param {string} part */
+  const findWhole = (whole, part) => {
+    const at = whole.indexOf(part.slice(0, PROBE));
+    return at >= 0 && whole.startsWith(part, at) ? at : -1;
+  };
+  /** @param {string} text @returns {[number, number, number, number] | null} */
+  const findShared = (text) => {
+    if (shared.token === 0 || text.length < SHARED_MIN) return null;
+    if (text.length >= shared.text.length) {
+      const at = findWhole(text, shared.text);
+      return at >= 0 && isAscii(text.slice(0, at)) ? [shared.token, 0, shared.text.length, at] : null;
+    }
+    const from = findWhole(shared.text, text);
+    return from >= 0 ? [shared.token, from, text.length, 0] : null;
+  };
+  /** @param {string} text @param {unknown} splice */
+  const restore = (text, splice) => {
+    const counts = Array.isArray(splice) && splice.length === 4 && splice.every((n) => Number.isSafeInteger(n) && n >= 0);
+    const [token, from, length, at] = counts ? splice : [0, 0, 0, 0];
+    if (token === 0 || token !== shared.token || from + length > shared.text.length || at > text.length) {
+      throw new Error('invalid command answer');
+    }
+    return text.slice(0, at) + shared.text.slice(from, from + length) + text.slice(at);
+  };
+  // The native side's answer under the call's own id, its text whole again: whatever the native
+  // side could read of the id, the caller gets back the one it sent. Null when the native side
+  // asks for the call in full.
   /** @param {unknown} answer @param {number} id */
-  const stamped = (answer, id) => {
+  const received = (answer, id) => {
     if (typeof answer !== 'string') throw new Error('invalid command answer');
     const end = answer.indexOf('\n');
     const members = JSON.parse(end < 0 ? answer : answer.slice(0, end));
+    if (members.resend === true) return null;
+    const { splice, kept } = members;
     delete members.id;
-    return header(id, members) + (end < 0 ? '' : answer.slice(end));
+    delete members.splice;
+    delete members.kept;
+    let text = end < 0 ? null : answer.slice(end + 1);
+    if (splice !== undefined) {
+      if (text === null) throw new Error('invalid command answer');
+      text = restore(text, splice);
+    }
+    if (typeof kept === 'number' && text !== null) shared = { token: kept, text };
+    return header(id, members) + (text === null ? '' : '\n' + text);
   };
   // A call as the page's client writes it (an id, a name, arguments that are all texts or null,
   // and the name of the text argument when a text follows) goes on unchanged, so a text of
@@ -85,17 +127,34 @@
       refuse('invalid command message');
       return;
     }
-    let message = detail;
-    if (!asWritten(call)) {
+    const text = hasText ? detail.slice(end + 1) : null;
+    // The call as it goes to the native side; with `sharing`, the shared text left out of it.
+    /** @param {boolean} sharing */
+    const message = (sharing) => {
+      /** @type {Record<string, unknown>} */
+      const members = sharing && shared.token !== 0 ? { held: shared.token } : {};
+      const splice = sharing && text !== null ? findShared(text) : null;
+      if (splice) members.splice = splice;
+      if (asWritten(call) && Object.keys(members).length === 0) return { sent: detail, spliced: false };
       const args = call.args === undefined ? {} : call.args;
-      const written = hasText ? { id, name: call.name, args, text: call.text } : { id, name: call.name, args };
-      message = JSON.stringify(written) + (hasText ? detail.slice(end) : '');
-    }
-    channel
-      .postMessage(message)
-      .then((answer) => reply(stamped(answer, id)))
-      .catch((/** @type {{ message?: unknown } | undefined} */ error) =>
-        refuse(String(error && error.message !== undefined ? error.message : error)),
-      );
+      const written = hasText ? { name: call.name, args, text: call.text } : { name: call.name, args };
+      const rest = splice && text !== null ? text.slice(0, splice[3]) + text.slice(splice[3] + splice[2]) : text;
+      return { sent: header(id, { ...written, ...members }) + (rest === null ? '' : '\n' + rest), spliced: splice !== null };
+    };
+    // A native side that no longer holds the spliced text asks for the call in full, once.
+    /** @param {boolean} sharing @returns {Promise<void>} */
+    const post = (sharing) => {
+      const { sent, spliced } = message(sharing);
+      return channel.postMessage(sent).then((answer) => {
+        const written = received(answer, id);
+        if (written !== null) return reply(written);
+        shared = { token: 0, text: '' };
+        if (!spliced) throw new Error('invalid command answer');
+        return post(false);
+      });
+    };
+    post(true).catch((/** @type {{ message?: unknown } | undefined} */ error) =>
+      refuse(String(error && error.message !== undefined ? error.message : error)),
+    );
   });
 })();

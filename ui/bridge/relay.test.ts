@@ -134,3 +134,92 @@ describe('the page through the relay', () => {
     expect(readAnswer(replies[0])?.ok).toBe(true)
   })
 })
+
+// Kept last: the relay then holds a text, and every later call names it.
+describe('the text held with the native side', () => {
+  const kept = Array.from({ length: 70_000 }, (_, i) => 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/'[(i * 7919) % 64]).join('')
+  const envelope = `{"salt":"s","encryptedData":"${kept}"}`
+  const callWithText = (id: number, name: string, key: string, text: string) =>
+    `{"id":${id},"name":"${name}","args":{"${key}":"","key":"k"},"text":"${key}"}\n${text}`
+  const postedHeader = (i: number) => JSON.parse(posted[i]!.split('\n', 1)[0]!) as Record<string, unknown>
+  const postedText = (i: number) => posted[i]!.slice(posted[i]!.indexOf('\n') + 1)
+  let token = 0
+
+  // The native side answers the first call with `kept` under a new token.
+  async function holdKept(): Promise<number> {
+    token += 1
+    answerNative = async () => `{"id":1,"ok":true,"text":true,"kept":${token}}\n${kept}`
+    send('{"id":60,"name":"load_vault","args":{}}')
+    await settle()
+    expect(replies.at(-1)).toBe(`{"id":60,"ok":true,"text":true}\n${kept}`)
+    answerNative = async () => '{"id":1,"ok":true,"value":null}'
+    posted.length = 0
+    replies.length = 0
+    return token
+  }
+
+  it('sends a later text that holds the kept one, or lies inside it, without it', async () => {
+    const held = await holdKept()
+    const cases: [string, string, unknown, string][] = [
+      ['a large part of it', kept.slice(10, 66_010), [held, 10, 66_000, 0], ''],
+      ['all of it inside an envelope', envelope, [held, 0, kept.length, 29], '{"salt":"s","encryptedData":""}'],
+      ['all of it after a start beyond ASCII', `中${kept}`, undefined, `中${kept}`],
+      ['a part too small', kept.slice(0, 65_535), undefined, kept.slice(0, 65_535)],
+      ['another text', kept.split('').reverse().join(''), undefined, kept.split('').reverse().join('')],
+    ]
+    for (const [label, text, splice, sent] of cases) {
+      posted.length = 0
+      send(callWithText(61, 'save_vault', 'data', text))
+      await settle()
+      expect(postedHeader(0), label).toMatchObject({ id: 61, name: 'save_vault', held, text: 'data' })
+      expect(postedHeader(0).splice, label).toEqual(splice)
+      expect(postedText(0) === sent, label).toBe(true)
+    }
+    expect(replies).toEqual(cases.map(() => '{"id":61,"ok":true,"value":null}'))
+  })
+
+  it('puts an answer that crossed without the kept text back together, and keeps it in its place', async () => {
+    const held = await holdKept()
+    answerNative = async () =>
+      `{"id":1,"ok":true,"text":true,"kept":${held + 1},"splice":[${held},0,${kept.length},29]}\n{"salt":"s","encryptedData":""}`
+    send('{"id":62,"name":"load_vault","args":{}}')
+    await settle()
+    expect(replies).toEqual([`{"id":62,"ok":true,"text":true}\n${envelope}`])
+    token = held + 1
+
+    answerNative = async () => '{"id":1,"ok":true,"value":null}'
+    send(callWithText(63, 'save_vault', 'data', `${envelope} `))
+    await settle()
+    expect(postedHeader(1)).toMatchObject({ held: token, splice: [token, 0, envelope.length, 0] })
+    expect(postedText(1)).toBe(' ')
+  })
+
+  it('sends the call again in full when the native side no longer holds the text, and answers once', async () => {
+    await holdKept()
+    const call = callWithText(64, 'decrypt_data', 'encryptedData', kept)
+    const answers = ['{"id":64,"ok":false,"resend":true,"error":"gone"}', '{"id":64,"ok":true,"value":"clear"}']
+    answerNative = async () => answers.shift()
+    send(call)
+    await settle()
+    expect(postedHeader(0).splice).toBeDefined()
+    expect(posted[1]).toBe(call)
+    expect(replies).toEqual(['{"id":64,"ok":true,"value":"clear"}'])
+
+    answerNative = async () => '{"id":1,"ok":false,"resend":true,"error":"gone"}'
+    send(call)
+    await settle()
+    expect(posted.slice(2)).toEqual([call])
+    expect(replies.at(-1)).toBe('{"id":64,"ok":false,"error":"invalid command answer"}')
+  })
+
+  it('refuses an answer whose splice does not fit the text it holds', async () => {
+    const held = await holdKept()
+    for (const splice of [[held + 5, 0, 1, 0], [held, 0, kept.length + 1, 0], [held, 0, 1, 9], [held, -1, 1, 0], 'x']) {
+      replies.length = 0
+      answerNative = async () => `{"id":1,"ok":true,"text":true,"splice":${JSON.stringify(splice)}}\nabc`
+      send('{"id":65,"name":"load_vault","args":{}}')
+      await settle()
+      expect(replies, JSON.stringify(splice)).toEqual(['{"id":65,"ok":false,"error":"invalid command answer"}'])
+    }
+  })
+})

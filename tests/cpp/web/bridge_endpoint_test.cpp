@@ -54,5 +54,96 @@ TEST_F(BridgeEndpointTest, RefusesOtherPagesAndNonCallsUnderTheIdItCanRead) {
   EXPECT_TRUE(calls.empty());
 }
 
+// The relay's side of the shared text, as the endpoint must meet it.
+class SharedTextEndpointTest : public ::testing::Test {
+ protected:
+  static std::string large(char fill) { return std::string(kSharedTextMin, fill) + "END"; }
+
+  // load_vault answers `file`; encrypt_data answers `cipher`; decrypt_data answers a large text
+  // that must never be kept.
+  BridgeEndpoint endpoint{
+      [this](std::string_view name, const json& args) {
+        calls.push_back(std::string(name) + " " + args.dump());
+        if (name == "load_vault") return CommandAnswer{true, file, ""};
+        if (name == "encrypt_data") return CommandAnswer{true, cipher, ""};
+        return CommandAnswer{true, large('p'), ""};
+      },
+      [](std::string_view name) { return name == "load_vault" || name == "encrypt_data"; }};
+
+  std::string send(std::string_view message) {
+    return endpoint.answer("lockwren://app/vault", message);
+  }
+  static json header(const std::string& answer) {
+    return json::parse(answer.substr(0, answer.find('\n')));
+  }
+  static std::string text(const std::string& answer) {
+    return answer.substr(answer.find('\n') + 1);
+  }
+
+  std::string file = large('f');
+  std::string cipher = large('c');
+  std::vector<std::string> calls;
+};
+
+TEST_F(SharedTextEndpointTest, KeepsTheAnswersItMayKeepAndSplicesLaterTextsThatHoldThem) {
+  const std::string loaded = send(R"({"id":1,"name":"load_vault","args":{}})");
+  EXPECT_EQ(header(loaded), json::parse(R"({"id":1,"ok":true,"text":true,"kept":1})"));
+  EXPECT_TRUE(text(loaded) == file);
+
+  // The relay holds text 1 and sends a part of it spliced out: the command sees it whole.
+  const std::string decrypted = send(
+      R"({"id":2,"name":"decrypt_data","args":{"encryptedData":"","key":"k"},"text":"encryptedData","held":1,"splice":[1,5,65000,0]})"
+      "\n");
+  EXPECT_TRUE(calls.back() ==
+              "decrypt_data " +
+                  json({{"encryptedData", file.substr(5, 65000)}, {"key", "k"}}).dump())
+      << "the command sees the whole text";
+  EXPECT_EQ(header(decrypted), json::parse(R"({"id":2,"ok":true,"text":true})"))
+      << "clear text is never kept";
+  EXPECT_TRUE(text(decrypted) == large('p'));
+
+  // An answer that holds the kept text crosses without it, and is kept in its place.
+  file = R"({"salt":"s","encryptedData":")" + file + "\"}";
+  const std::string again = send(R"({"id":3,"name":"load_vault","args":{},"held":1})");
+  EXPECT_EQ(header(again),
+            json::parse(R"({"id":3,"ok":true,"text":true,"kept":2,"splice":[1,0,65539,29]})"));
+  EXPECT_EQ(text(again), R"({"salt":"s","encryptedData":""})");
+
+  // A call whose text holds the kept text around it.
+  send(
+      R"({"id":4,"name":"save_vault","args":{"data":""},"text":"data","held":2,"splice":[2,0,65570,3]})"
+      "\nab\"cd");
+  EXPECT_TRUE(calls.back() == "save_vault " + json({{"data", "ab\"" + file + "cd"}}).dump());
+}
+
+TEST_F(SharedTextEndpointTest, SendsTheWholeAnswerWhenTheRelayHoldsAnotherText) {
+  send(R"({"id":1,"name":"load_vault","args":{}})");
+  for (const char* held : {"", R"(,"held":7)", R"(,"held":"1")"}) {
+    const std::string answer =
+        send(std::string(R"({"id":2,"name":"load_vault","args":{})") + held + "}");
+    EXPECT_FALSE(header(answer).contains("splice")) << held;
+    EXPECT_TRUE(text(answer) == file) << held;
+  }
+}
+
+TEST_F(SharedTextEndpointTest, AsksForTheWholeCallWhenItsSpliceCannotBeRestored) {
+  send(R"({"id":1,"name":"encrypt_data","args":{"data":"x","key":"k"}})");
+  calls.clear();
+  for (const char* splice : {"[2,0,10,0]", "[1,0,65540,0]", "[1,0,10,9]", "[1,0,10]", "\"x\""}) {
+    const std::string answer = send(
+        std::string(R"({"id":5,"name":"save_vault","args":{"data":""},"text":"data","splice":)") +
+        splice + "}\nabc");
+    EXPECT_EQ(json::parse(answer),
+              json::parse(R"({"id":5,"ok":false,"resend":true,)"
+                          R"("error":"the shared text is gone; send the call in full"})"))
+        << splice;
+  }
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(
+      json::parse(endpoint.answer("http://127.0.0.1/",
+                                  R"({"id":6,"name":"save_vault","args":{},"splice":[1,0,1,0]})")),
+      json::parse(R"({"error":"command refused: not the application's page","id":6,"ok":false})"));
+}
+
 }  // namespace
 }  // namespace lockwren::web
