@@ -1,3 +1,7 @@
 #include "main/app.h"
+#include "main/memory_tuning.h"
 
-int main() { return lockwren::run(); }
+int main(int, char** argv) {
+  lockwren::use_large_page_heap(argv);
+  return lockwren::run();
+}

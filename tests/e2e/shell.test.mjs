@@ -95,7 +95,7 @@ describe('files of its own', () => {
   });
 });
 
-describe('no core dumps', () => {
+describe('the program\'s processes', () => {
   const children = (pid) =>
     fs
       .readdirSync('/proc')
@@ -135,6 +135,44 @@ describe('no core dumps', () => {
       );
       assert.deepEqual(coreLimit(child.pid), ['0', '0']);
       assert.deepEqual(coreLimit(web), ['0', '0']);
+    } finally {
+      child.kill('SIGKILL');
+    }
+  });
+
+  test('the program runs on a heap of huge pages; its web process gets the environment it was given', async () => {
+    const home = makeHome();
+    const env = { ...process.env, HOME: home, DISPLAY: display.name, GLIBC_TUNABLES: 'glibc.malloc.check=0' };
+    delete env.WAYLAND_DISPLAY;
+    delete env.Malloc;
+    const child = spawn(path.join(buildDir, 'lockwren'), [], { env, stdio: 'ignore' });
+    const environment = (pid) =>
+      Object.fromEntries(
+        fs
+          .readFileSync(`/proc/${pid}/environ`, 'utf8')
+          .split('\0')
+          .filter(Boolean)
+          .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]),
+      );
+    const ours = (vars) =>
+      Object.fromEntries(Object.entries(vars).filter(([key]) => key === 'GLIBC_TUNABLES' || key === 'Malloc' || key.startsWith('LOCKWREN_')));
+    try {
+      await waitFor(() => fs.existsSync(logPath(home)), 'the start-up');
+      const web = await waitFor(
+        () => descendants(child.pid).find((pid) => name(pid).startsWith('WebKitWebProces')),
+        'the web process',
+      );
+      // glibc cuts its tunables short in the process's own copy once read, so the heap shows them.
+      assert.equal(environment(child.pid).Malloc, '1', "WebKit's allocations here are glibc's");
+      if (!fs.readFileSync('/sys/kernel/mm/transparent_hugepage/enabled', 'utf8').includes('[never]')) {
+        const heapOfHugePages = () =>
+          fs
+            .readFileSync(`/proc/${child.pid}/smaps`, 'utf8')
+            .split(/\n(?=[0-9a-f]+-[0-9a-f]+ )/)
+            .some((region) => region.split('\n', 1)[0].endsWith('[heap]') && /THPeligible:\s+1/.test(region));
+        await waitFor(heapOfHugePages, 'a heap of huge pages');
+      }
+      assert.deepEqual(ours(environment(web)), { GLIBC_TUNABLES: 'glibc.malloc.check=0' });
     } finally {
       child.kill('SIGKILL');
     }
