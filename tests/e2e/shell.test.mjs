@@ -155,7 +155,7 @@ describe('the program\'s processes', () => {
           .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]),
       );
     const ours = (vars) =>
-      Object.fromEntries(Object.entries(vars).filter(([key]) => key === 'GLIBC_TUNABLES' || key === 'Malloc' || key.startsWith('LOCKWREN_')));
+      Object.fromEntries(Object.entries(vars).filter(([key]) => key === 'GLIBC_TUNABLES' || key === 'Malloc' || key.startsWith('LOCKWREN_SAVED_')));
     try {
       await waitFor(() => fs.existsSync(logPath(home)), 'the start-up');
       const web = await waitFor(
