@@ -73,6 +73,8 @@
     const members = JSON.parse(end < 0 ? answer : answer.slice(0, end));
     if (members.resend === true) return null;
     const { splice, kept } = members;
+    // Passed on as it came, a text of megabytes is not copied on its way to the page.
+    if (members.id === id && splice === undefined && kept === undefined) return answer;
     delete members.id;
     delete members.splice;
     delete members.kept;

@@ -89,8 +89,14 @@ describe('the relay', () => {
     send('{"id":41,"name":"load_vault","args":{}}')
     answerNative = async () => '{"ok":false,"error":"boom"}'
     send('{"id":42,"name":"load_vault","args":{}}')
+    answerNative = async () => '{"ok":true,"id":44,"text":true}\nas it came'
+    send('{"id":44,"name":"load_vault","args":{}}')
     await settle()
-    expect(replies).toEqual(['{"id":41,"ok":true,"text":true}\n{"id":1}\nraw', '{"id":42,"ok":false,"error":"boom"}'])
+    expect(replies).toEqual([
+      '{"id":41,"ok":true,"text":true}\n{"id":1}\nraw',
+      '{"id":42,"ok":false,"error":"boom"}',
+      '{"ok":true,"id":44,"text":true}\nas it came',
+    ])
   })
 
   it('answers a failed or unreadable native answer as an error under the call id', async () => {
