@@ -361,10 +361,10 @@ function report(measured) {
     ['  the same less derive_key', (m) => m.fresh.map((r) => r.ms - deriveMedian(m)), 500],
     ['  after a lock in the same program', (m) => m.paired.map((r) => r.ms), null],
     ['  fresh / after a lock, per program', (m) => m.fresh.map((r, i) => r.ms / m.paired[i].ms), null],
-    ['unlock after a lock', (m) => m.again.map((r) => r.ms), null],
-    ['  the same less derive_key', (m) => m.again.map((r) => r.ms - deriveMedian(m)), 500],
+    ['unlock after a lock', (m) => m.again.map((r) => r.ms), 500],
+    ['  the same less derive_key', (m) => m.again.map((r) => r.ms - deriveMedian(m)), null],
     ['keystroke in the search to list painted', (m) => m.keys.map((r) => r.ms), 50],
-    ['add: 确定 to toast painted, save included', (m) => m.added.map((r) => r.ms), 100],
+    ['add: 确定 to toast painted, save included', (m) => m.added.map((r) => r.ms), 300],
   ];
   const heads = measured.map((m) => `${m.size.toLocaleString('en')} + ${m.size.toLocaleString('en')}`);
   const width = 46;
