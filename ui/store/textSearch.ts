@@ -10,15 +10,42 @@ export interface SearchedMembers {
   asStored?: readonly string[]
 }
 
-export function matchesQuery(
-  record: { readonly [member: string]: unknown },
-  loweredQuery: string,
-  members: SearchedMembers,
-): boolean {
-  const holds = (value: unknown, lower: boolean): boolean =>
-    typeof value === 'string' && (lower ? value.toLowerCase() : value).includes(loweredQuery)
-  return (
-    members.lowered.some((name) => holds(record[name], true)) ||
-    (members.asStored ?? []).some((name) => holds(record[name], false))
-  )
+type SearchedRecord = { readonly [member: string]: unknown }
+
+// Each record's searched texts, ready for the test, kept by record object for
+// each set of searched members: a search runs on every keystroke over the whole
+// vault, and lower-casing every member each time is most of its cost. Records
+// are never changed in place (an edit stores a new object), so a kept entry
+// never goes stale, and it goes away with its record.
+const textsByMembers = new WeakMap<SearchedMembers, WeakMap<SearchedRecord, readonly string[]>>()
+
+function searchedTexts(record: SearchedRecord, members: SearchedMembers): readonly string[] {
+  let byRecord = textsByMembers.get(members)
+  if (byRecord === undefined) {
+    byRecord = new WeakMap()
+    textsByMembers.set(members, byRecord)
+  }
+  let texts = byRecord.get(record)
+  if (texts === undefined) {
+    const found: string[] = []
+    for (const name of members.lowered) {
+      const value = record[name]
+      if (typeof value === 'string') found.push(value.toLowerCase())
+    }
+    for (const name of members.asStored ?? []) {
+      const value = record[name]
+      if (typeof value === 'string') found.push(value)
+    }
+    texts = found
+    byRecord.set(record, texts)
+  }
+  return texts
+}
+
+export function matchesQuery(record: SearchedRecord, loweredQuery: string, members: SearchedMembers): boolean {
+  const texts = searchedTexts(record, members)
+  for (let i = 0; i < texts.length; i++) {
+    if (texts[i]!.includes(loweredQuery)) return true
+  }
+  return false
 }
