@@ -82,11 +82,19 @@ async function measure(display, command, args) {
     const pss = [child.pid, ...descendants(child.pid)].reduce((sum, pid) => sum + pssKiB(pid), 0);
     return { firstCommand, cpu, pss };
   } finally {
+    const helpers = descendants(child.pid);
     child.kill('SIGTERM');
     await exited;
     // The web and network processes may still be writing their data for a moment after the
-    // program ends.
-    fs.rmSync(env.HOME, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    // program ends: the home goes once they have ended too.
+    for (let waited = 0; waited < 5000 && helpers.some((pid) => fs.existsSync(`/proc/${pid}`)); waited += 50) {
+      await sleep(50);
+    }
+    try {
+      fs.rmSync(env.HOME, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (error) {
+      console.warn(`left behind: ${env.HOME} (${error.code})`);
+    }
   }
 }
 
