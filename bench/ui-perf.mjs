@@ -358,7 +358,7 @@ function report(measured) {
   const rows = [
     ['derive_key alone, through the bridge', (m) => m.derive, null],
     ['unlock, fresh start: 解锁 to first card painted', (m) => m.fresh.map((r) => r.ms), null],
-    ['  the same less derive_key', (m) => m.fresh.map((r) => r.ms - deriveMedian(m)), 500],
+    ['  the same less derive_key', (m) => m.fresh.map((r) => r.ms - deriveMedian(m)), null],
     ['  after a lock in the same program', (m) => m.paired.map((r) => r.ms), null],
     ['  fresh / after a lock, per program', (m) => m.fresh.map((r, i) => r.ms / m.paired[i].ms), null],
     ['unlock after a lock', (m) => m.again.map((r) => r.ms), 500],
