@@ -18,42 +18,32 @@ constexpr std::string_view kResend = "the shared text is gone; send the call in 
 
 }  // namespace
 
-std::string answer_message(std::string_view page_url, std::string_view message,
-                           const CommandRunner& run) {
+BridgeEndpoint::BridgeEndpoint(CommandRunner run, std::function<bool(std::string_view)> may_keep)
+    : run_(std::move(run)), may_keep_(std::move(may_keep)) {}
+
+std::string BridgeEndpoint::answer(std::string_view page_url, std::string_view message) {
   if (!is_app_url(page_url)) {
     return write_answer(read_id(message), refuse("command refused: not the application's page"));
   }
   std::optional<BridgeCall> call = read_call(message);
   if (!call) return write_answer(read_id(message), refuse("invalid command message"));
-  return write_answer(call->id, run(call->name, call->args));
-}
 
-BridgeEndpoint::BridgeEndpoint(CommandRunner run, std::function<bool(std::string_view)> may_keep)
-    : run_(std::move(run)), may_keep_(std::move(may_keep)) {}
-
-std::string BridgeEndpoint::answer(std::string_view page_url, std::string_view message) {
-  if (!is_app_url(page_url)) return answer_message(page_url, message, run_);
-
+  // A spliced text arrives as the argument it belongs to; the whole text takes its place.
   const json header = read_header(message);
-  std::string restored;
-  if (header.is_object() && header.contains("splice")) {
-    const std::size_t newline = message.find('\n');
-    const std::optional<Splice> splice = read_splice(header["splice"]);
+  if (const auto splice_member = header.find("splice"); splice_member != header.end()) {
+    const std::optional<Splice> splice = read_splice(*splice_member);
+    const auto key = header.find("text");
     std::optional<std::string> text;
-    if (splice && newline != std::string_view::npos) {
-      text = shared_.restore(message.substr(newline + 1), *splice);
+    if (splice && key != header.end()) {
+      text = shared_.restore(
+          call->args[key->get_ref<const std::string&>()].get_ref<const std::string&>(), *splice);
     }
     if (!text) {
-      return write_answer(read_id(message), refuse(std::string(kResend)), {{"resend", true}});
+      return write_answer(call->id, refuse(std::string(kResend)), {{"resend", true}});
     }
-    restored.reserve(newline + 1 + text->size());
-    restored.append(message.substr(0, newline + 1));
-    restored.append(*text);
-    message = restored;
+    call->args[key->get_ref<const std::string&>()] = std::move(*text);
   }
 
-  std::optional<BridgeCall> call = read_call(message);
-  if (!call) return write_answer(read_id(message), refuse("invalid command message"));
   CommandAnswer result = run_(call->name, call->args);
   if (!result.ok || !result.value.is_string() || !may_keep_(call->name)) {
     return write_answer(call->id, std::move(result));

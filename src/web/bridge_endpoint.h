@@ -14,14 +14,10 @@ namespace lockwren::web {
 using CommandRunner =
     std::function<CommandAnswer(std::string_view name, const nlohmann::json& args)>;
 
-// Answers `message` (bridge_message.h) sent by the page at `page_url`. Only the app's own pages
-// reach `run`; a message that is no call is refused under its id, or under null when it has none.
-std::string answer_message(std::string_view page_url, std::string_view message,
-                           const CommandRunner& run);
-
-// The same, for the relay, which holds a large text with this end (shared_text.h): the answers
-// of the commands that `may_keep` names are kept, and calls and answers that hold the kept text
-// cross without it.
+// Answers each `message` (bridge_message.h) sent by the page at `page_url`. Only the app's own
+// pages reach `run`; a message that is no call is refused under its id, or under null when it has
+// none. The relay holds a large text with this end (shared_text.h): the answers of the commands
+// that `may_keep` names are kept, and calls and answers that hold the kept text cross without it.
 class BridgeEndpoint {
  public:
   BridgeEndpoint(CommandRunner run, std::function<bool(std::string_view name)> may_keep);

@@ -13,13 +13,15 @@ using nlohmann::json;
 class BridgeEndpointTest : public ::testing::Test {
  protected:
   std::string answer(std::string_view page, std::string_view message) {
-    return answer_message(page, message, [this](std::string_view name, const json& args) {
-      calls.push_back(std::string(name) + " " + args.dump());
-      return CommandAnswer{true, json::array({1, 2}), ""};
-    });
+    return endpoint.answer(page, message);
   }
 
   std::vector<std::string> calls;
+  BridgeEndpoint endpoint{[this](std::string_view name, const json& args) {
+                            calls.push_back(std::string(name) + " " + args.dump());
+                            return CommandAnswer{true, json::array({1, 2}), ""};
+                          },
+                          [](std::string_view) { return false; }};
 };
 
 TEST_F(BridgeEndpointTest, RunsTheCallsOfTheAppsPagesUnderTheirId) {
@@ -138,6 +140,11 @@ TEST_F(SharedTextEndpointTest, AsksForTheWholeCallWhenItsSpliceCannotBeRestored)
                           R"("error":"the shared text is gone; send the call in full"})"))
         << splice;
   }
+  EXPECT_EQ(
+      json::parse(send(R"({"id":5,"name":"save_vault","args":{"data":""},"splice":[1,0,1,0]})"))
+          .value("resend", false),
+      true)
+      << "a splice with no text to go into";
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(
       json::parse(endpoint.answer("http://127.0.0.1/",
