@@ -58,6 +58,18 @@ export function stubClipboard(refuse = false) {
   return writeText
 }
 
+/** The vault document that the fake native side holds now, parsed. */
+export const savedDocument = (h: VaultHarness): any => JSON.parse(h.native.storedDocument())
+
+/** The fields of the dialog with this class, each found by its selector, and a way to type into several. */
+export function dialogFields<Name extends string>(className: string, selectors: Record<Name, string>) {
+  const field = (screen: MainScreen, name: Name) => dialog(screen, className).find(selectors[name])
+  const fill = async (screen: MainScreen, values: Partial<Record<Name, string>>) => {
+    for (const [name, value] of Object.entries(values) as [Name, string][]) await field(screen, name).setValue(value)
+  }
+  return { field, fill }
+}
+
 /** The open dialog with this class, or fails the test. */
 export function dialog(screen: MainScreen, className: string) {
   return screen.wrapper.find(`.el-dialog.${className}`)

@@ -6,11 +6,13 @@ import {
   chooseGroup,
   clickButton,
   dialog,
+  dialogFields,
   documentOf,
   entry,
   isOpen,
   mountMain,
   openCardMenu,
+  savedDocument,
   type MainScreen,
 } from '../../testing/mountMain'
 
@@ -21,29 +23,18 @@ afterEach(() => {
 
 const EDITOR = 'password-editor'
 
-function field(screen: MainScreen, name: 'title' | 'username' | 'password' | 'notes' | 'newGroup') {
-  const selector = {
-    title: 'input[placeholder="如: GitHub, Gmail"]',
-    username: 'input[placeholder="邮箱或用户名"]',
-    password: 'input[type="password"]',
-    notes: 'textarea',
-    newGroup: 'input[placeholder="输入分组名称"]',
-  }[name]
-  return dialog(screen, EDITOR).find(selector)
-}
-
-async function fill(screen: MainScreen, values: Partial<Record<'title' | 'username' | 'password' | 'notes' | 'newGroup', string>>) {
-  for (const [name, value] of Object.entries(values)) {
-    await field(screen, name as 'title').setValue(value)
-  }
-}
+const { field, fill } = dialogFields(EDITOR, {
+  title: 'input[placeholder="如: GitHub, Gmail"]',
+  username: 'input[placeholder="邮箱或用户名"]',
+  password: 'input[type="password"]',
+  notes: 'textarea',
+  newGroup: 'input[placeholder="输入分组名称"]',
+})
 
 async function openForAdd(screen: MainScreen) {
   await screen.wrapper.find('.add-button').trigger('click')
   await flushPromises()
 }
-
-const stored = (h: ReturnType<typeof useVaultHarness>) => JSON.parse(h.native.storedDocument())
 
 describe('password editor', () => {
   const h = useVaultHarness()
@@ -55,7 +46,7 @@ describe('password editor', () => {
     await fill(screen, { title: ' GitHub ', username: 'me', password: 'pw', notes: 'a\nb' })
     await clickButton(screen, EDITOR, '确定')
 
-    const [added] = stored(h).entries
+    const [added] = savedDocument(h).entries
     expect(Object.keys(added)).toEqual(['title', 'username', 'password', 'notes', 'id', 'createdAt', 'updatedAt'])
     expect(added).toMatchObject({ title: ' GitHub ', username: 'me', password: 'pw', notes: 'a\nb' })
     expect(screen.toasts()).toEqual(['密码已添加'])
@@ -117,8 +108,8 @@ describe('password editor', () => {
     await chooseGroup(screen, EDITOR, '__new_group__')
     await fill(screen, { newGroup: typed })
     await clickButton(screen, EDITOR, '确定')
-    expect(stored(h).entries[0].group).toBe('Work')
-    expect(stored(h).passwordGroups).toEqual(after)
+    expect(savedDocument(h).entries[0].group).toBe('Work')
+    expect(savedDocument(h).passwordGroups).toEqual(after)
     expect(screen.toasts()).toEqual(['密码已添加'])
   })
 
@@ -138,7 +129,7 @@ describe('password editor', () => {
     await fill(screen, { username: 'new-user' })
     await clickButton(screen, EDITOR, '确定')
 
-    const entries = stored(h).entries
+    const entries = savedDocument(h).entries
     expect(entries.map((e: { id: string }) => e.id)).toEqual(['a', 'b', 'c'])
     expect('group' in entries[1]).toBe(false)
     expect(entries[1]).toMatchObject({ id: 'b', createdAt: 5, username: 'new-user', url: 'https://b.example' })

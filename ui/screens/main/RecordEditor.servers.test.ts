@@ -6,10 +6,12 @@ import {
   chooseGroup,
   clickButton,
   dialog,
+  dialogFields,
   documentOf,
   isOpen,
   mountMain,
   openCardMenu,
+  savedDocument,
   server,
   type MainScreen,
 } from '../../testing/mountMain'
@@ -20,32 +22,21 @@ afterEach(() => {
 })
 
 const EDITOR = 'server-editor'
-type Field = 'name' | 'ip' | 'domain' | 'username' | 'password' | 'notes' | 'newGroup'
-
-function field(screen: MainScreen, name: Field) {
-  const selector = {
-    name: 'input[placeholder="如: 生产环境Web服务器"]',
-    ip: 'input[placeholder="如: 192.168.1.100"]',
-    domain: 'input[placeholder="如: example.com"]',
-    username: 'input[placeholder="用户名"]',
-    password: 'input[type="password"]',
-    notes: 'textarea',
-    newGroup: 'input[placeholder="输入分组名称"]',
-  }[name]
-  return dialog(screen, EDITOR).find(selector)
-}
-
-async function fill(screen: MainScreen, values: Partial<Record<Field, string>>) {
-  for (const [name, value] of Object.entries(values)) await field(screen, name as Field).setValue(value)
-}
+const { field, fill } = dialogFields(EDITOR, {
+  name: 'input[placeholder="如: 生产环境Web服务器"]',
+  ip: 'input[placeholder="如: 192.168.1.100"]',
+  domain: 'input[placeholder="如: example.com"]',
+  username: 'input[placeholder="用户名"]',
+  password: 'input[type="password"]',
+  notes: 'textarea',
+  newGroup: 'input[placeholder="输入分组名称"]',
+})
 
 async function openForAdd(screen: MainScreen) {
   await screen.wrapper.find('.tab-servers').trigger('click')
   await screen.wrapper.find('.add-button').trigger('click')
   await flushPromises()
 }
-
-const stored = (h: ReturnType<typeof useVaultHarness>) => JSON.parse(h.native.storedDocument())
 
 describe('server editor', () => {
   const h = useVaultHarness()
@@ -58,7 +49,7 @@ describe('server editor', () => {
     await fill(screen, { name: 'web', ip: 'not-an-address', username: 'root', password: 'pw' })
     await clickButton(screen, EDITOR, '确定')
 
-    const [added] = stored(h).servers
+    const [added] = savedDocument(h).servers
     expect(Object.keys(added)).toEqual(['name', 'ip', 'domain', 'username', 'password', 'notes', 'id', 'createdAt', 'updatedAt'])
     expect(added).toMatchObject({ name: 'web', ip: 'not-an-address', domain: '', notes: '' })
     expect(screen.toasts()).toEqual(['服务器已添加'])
@@ -92,8 +83,8 @@ describe('server editor', () => {
 
     await fill(screen, { newGroup: ' Dev ' })
     await clickButton(screen, EDITOR, '确定')
-    expect(stored(h).servers[0].group).toBe('Dev')
-    expect(stored(h).serverGroups).toEqual(['Dev', 'Prod'])
+    expect(savedDocument(h).servers[0].group).toBe('Dev')
+    expect(savedDocument(h).serverGroups).toEqual(['Dev', 'Prod'])
   })
 
   it('edits a server: emptying the domain and clearing the group remove its row and member', async () => {
@@ -109,7 +100,7 @@ describe('server editor', () => {
     await chooseGroup(screen, EDITOR, '')
     await clickButton(screen, EDITOR, '确定')
 
-    const [edited] = stored(h).servers
+    const [edited] = savedDocument(h).servers
     expect('group' in edited).toBe(false)
     expect(edited).toMatchObject({ id: 's', domain: '', port: 22 })
     expect(screen.toasts()).toEqual(['服务器已更新'])
