@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest'
 import type { PasswordEntry } from '../store/vaultDocument'
-import { ImportError, UNRECOGNISED_FORMAT, planImport } from './importPlan'
+import {
+  FIELD_LIMIT,
+  ImportError,
+  RECORD_LIMIT,
+  UNRECOGNISED_FORMAT,
+  planImport,
+  planImportInSlices,
+} from './importPlan'
 
 const KEEPASSXC = [
   '\ufeff"Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created"',
@@ -135,5 +142,76 @@ describe('planImport refuses what it cannot read', () => {
   it('names the line of an unclosed quote', () => {
     const text = 'name,url,username,password,note\nok,https://a,u,p,\nbad,https://b,u,"p,\nmore,https://c,u,p,\n'
     expect(() => planImport(text, [], [])).toThrow('无法读取 CSV 文件：第 3 行引号不成对')
+  })
+})
+
+describe('planImport reads a text in slices as it reads it whole', () => {
+  // Whatever a text's plan or refusal is, as something to compare.
+  function outcome(text: string, sliceSize?: number): unknown {
+    try {
+      return planImport(text, [entry('Bank', 'alice', 'p,1')], ['Dev'], sliceSize)
+    } catch (error) {
+      return error
+    }
+  }
+
+  it.each([
+    ['KeePassXC', KEEPASSXC],
+    ['Bitwarden', BITWARDEN],
+    ['Chrome', CHROME],
+    ['Firefox', FIREFOX],
+    ['blank rows', 'name,url,username,password,note\n\n,,,,\nSite,https://a.example,,pw,\n\n'],
+    ['an unclosed quote', 'name,url,username,password,note\r\nok,https://a,u,p,\r\nbad,https://b,u,"p,\r\nmore,https://c,u,p,\r\n'],
+    ['a stray quote', 'name,url,username,password,note\nok,https://a,u,"p" ,\nbad,https://b,u,"p"x,n\n'],
+    ['a vault file', '{"salt":"abc","encryptedData":"xyz"}'],
+  ])('%s', (_case, text) => {
+    const whole = outcome(text)
+    for (const size of [1, 2, 3, 5, 8, 13, 64]) expect(outcome(text, size), `slices of ${size}`).toEqual(whole)
+  })
+
+  it('hands the page back while it reads a long text', async () => {
+    const row = (n: number) => `Site ${n},https://site${n}.example,user,password ${n},${'note '.repeat(10)}\n`
+    const text = 'name,url,username,password,note\n' + Array.from({ length: 30_000 }, (_, n) => row(n)).join('')
+    const parts = Array.from({ length: Math.ceil(text.length / 300_000) }, (_, n) => text.slice(n * 300_000, (n + 1) * 300_000))
+    const order: string[] = []
+    setTimeout(() => order.push('other work'))
+    const plan = await planImportInSlices(parts, [], [])
+    order.push('planned')
+    expect(order).toEqual(['other work', 'planned'])
+    expect(plan).toEqual(planImport(text, [], []))
+    expect(plan.entries).toHaveLength(30_000)
+  })
+})
+
+describe('planImport bounds what one field holds', () => {
+  const rows = (password: string) =>
+    [
+      'name,url,username,password,note',
+      'A,https://a.example,u,pa,',
+      'B,https://b.example,u,pb,"two\nlines"',
+      `C,https://c.example,u,${password},`,
+      'D,https://d.example,u,pd,',
+    ].join('\r\n')
+
+  it('takes a field of the full length', () => {
+    const plan = planImport(rows('x'.repeat(FIELD_LIMIT)), [], [], 4096)
+    expect(plan.entries.map((e) => e.password.length)).toEqual([2, 2, FIELD_LIMIT, 2])
+  })
+
+  it.each([undefined, 4096])('refuses the whole file over a longer one, naming its line (slices of %s)', (size) => {
+    expect(() => planImport(rows('x'.repeat(FIELD_LIMIT + 1)), [], [], size)).toThrow(
+      new ImportError(`无法读取 CSV 文件：第 5 行有超过 ${FIELD_LIMIT} 个字符的字段`),
+    )
+  })
+
+  it('stops at a record that never ends instead of reading it again for every slice', () => {
+    const text = `name,url,username,password,note\nA,https://a.example,u,pa,\nB,https://b.example,u,"${'x'.repeat(2 * RECORD_LIMIT)}`
+    expect(() => planImport(text, [], [])).toThrow(
+      new ImportError(`无法读取 CSV 文件：第 3 行起的记录超过 ${RECORD_LIMIT} 个字符，可能有引号不成对`),
+    )
+    // When that record is the header, the file is no known format at all.
+    expect(() => planImport(`"name,url,username,password,note\n${'x'.repeat(2 * RECORD_LIMIT)}`, [], [])).toThrow(
+      new ImportError(UNRECOGNISED_FORMAT),
+    )
   })
 })

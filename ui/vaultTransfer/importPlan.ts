@@ -3,7 +3,7 @@
 // left out with the reason why.
 import Papa from 'papaparse'
 import type { NewPasswordEntry, PasswordEntry } from '../store/vaultDocument'
-import { detectFormat, hostOf, type MappedRow } from './csvFormats'
+import { detectFormat, hostOf, type CsvFormat, type MappedRow } from './csvFormats'
 
 export type SkipReason = 'duplicate' | 'empty' | 'unsupported' | 'incomplete'
 
@@ -19,73 +19,221 @@ export class ImportError extends Error {}
 
 export const UNRECOGNISED_FORMAT = '无法识别的文件格式'
 
+/** The most characters one field may hold; password exports come nowhere near it. */
+export const FIELD_LIMIT = 65_536
+
+// A record still unfinished past this many characters is refused then and
+// there: each further slice would have to parse it again from its start.
+export const RECORD_LIMIT = 1_048_576
+
+// Text is parsed a slice at a time, so that the page answers in between.
+const SLICE = 524_288
+
+// How much of the start of the text the line break is guessed from.
+const GUESS_SPAN = 1_048_576
+
+type Existing = readonly PasswordEntry[]
+type Groups = readonly string[]
+
 /**
  * Plans the import of a CSV text against the entries already in the vault.
- * Throws an ImportError that says what is wrong when the text is not CSV or
- * its header names no known format.
+ * Throws an ImportError that says what is wrong when the text is not CSV,
+ * its header names no known format or one of its fields is too long.
  */
-export function planImport(text: string, existing: readonly PasswordEntry[], groups: readonly string[]): ImportPlan {
-  const { rows, error } = parseCsv(text)
-  const header = rows.shift()
-  // A file that does not start with a known header is not judged as CSV at all.
-  const format = header ? detectFormat(header) : null
-  if (!header || !format) throw new ImportError(UNRECOGNISED_FORMAT)
-  if (error) throw new ImportError(error)
-  const columns = new Map(header.map((name, index) => [name.trim().toLowerCase(), index]))
-
-  const plan: ImportPlan = {
-    format: format.name,
-    entries: [],
-    newGroups: [],
-    skipped: { duplicate: 0, empty: 0, unsupported: 0, incomplete: 0 },
+export function planImport(text: string, existing: Existing, groups: Groups, sliceSize = SLICE): ImportPlan {
+  const steps = planSteps(slices(text, sliceSize), existing, groups)
+  for (;;) {
+    const step = steps.next()
+    if (step.done) return step.value
   }
-  const seen = new Set(existing.map((entry) => identity(entry)))
-  for (const row of rows) {
+}
+
+/**
+ * planImport over a text given as consecutive parts; the page handles its
+ * events between any two of them.
+ */
+export async function planImportInSlices(parts: Iterable<string>, existing: Existing, groups: Groups): Promise<ImportPlan> {
+  const steps = planSteps(parts, existing, groups)
+  for (;;) {
+    const step = steps.next()
+    if (step.done) return step.value
+    await nextTask()
+  }
+}
+
+/** Resolves once the page has had the chance to handle what is waiting. */
+export function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve))
+}
+
+function* slices(text: string, size: number): Generator<string, void, undefined> {
+  for (let start = 0; start < text.length; start += size) yield text.slice(start, start + size)
+}
+
+// Pauses after each batch of rows and returns the finished plan.
+function* planSteps(parts: Iterable<string>, existing: Existing, groups: Groups): Generator<void, ImportPlan, undefined> {
+  let planner: RowPlanner | null = null
+  let rowsRead = 0
+  for (const batch of readCsv(parts)) {
+    const { rows } = batch
+    // The line break that ends the last line does not start an empty row.
+    const tail = rows.at(-1)
+    if (batch.last && rowsRead + rows.length > 1 && tail?.length === 1 && tail[0] === '') rows.pop()
+    rowsRead += rows.length
+    let start = 0
+    if (!planner) {
+      const header = rows[0]
+      if (!header && !batch.last && !batch.problem) {
+        yield
+        continue
+      }
+      // A file that does not start with a known header is not judged as CSV at all.
+      const format = header ? detectFormat(header) : null
+      if (!header || !format) throw new ImportError(UNRECOGNISED_FORMAT)
+      planner = new RowPlanner(format, header, existing, groups)
+      start = 1
+    }
+    if (batch.problem) throw new ImportError(batch.problem)
+    const overlong = rows.findIndex((row) => row.some((value) => value.length > FIELD_LIMIT))
+    if (overlong >= 0) {
+      throw new ImportError(`无法读取 CSV 文件：第 ${lineOfRow(batch, overlong)} 行有超过 ${FIELD_LIMIT} 个字符的字段`)
+    }
+    for (let index = start; index < rows.length; index += 1) planner.add(rows[index]!)
+    if (!batch.last) yield
+  }
+  if (!planner) throw new ImportError(UNRECOGNISED_FORMAT)
+  return planner.plan
+}
+
+class RowPlanner {
+  readonly plan: ImportPlan
+  private readonly columns: Map<string, number>
+  private readonly seen: Set<string>
+
+  constructor(
+    private readonly format: CsvFormat,
+    header: string[],
+    existing: Existing,
+    private readonly groups: Groups,
+  ) {
+    this.columns = new Map(header.map((name, index) => [name.trim().toLowerCase(), index]))
+    this.seen = new Set(existing.map((entry) => identity(entry)))
+    this.plan = {
+      format: format.name,
+      entries: [],
+      newGroups: [],
+      skipped: { duplicate: 0, empty: 0, unsupported: 0, incomplete: 0 },
+    }
+  }
+
+  add(row: string[]): void {
+    const { plan } = this
     if (row.every((value) => value.trim() === '')) {
       plan.skipped.empty += 1
-      continue
+      return
     }
-    const result = format.map((column) => row[columns.get(column) ?? -1] ?? '')
+    const result = this.format.map((column) => row[this.columns.get(column) ?? -1] ?? '')
     if (result.kind === 'unsupported') {
       plan.skipped.unsupported += 1
-      continue
+      return
     }
     const fields = withTitle(result.fields)
     if (fields.title === '' || fields.username === '' || fields.password === '') {
       plan.skipped.incomplete += 1
-      continue
+      return
     }
     const key = identity(fields)
-    if (seen.has(key)) {
+    if (this.seen.has(key)) {
       plan.skipped.duplicate += 1
-      continue
+      return
     }
-    seen.add(key)
+    this.seen.add(key)
     plan.entries.push(toEntry(fields))
-    if (fields.group !== '' && !groups.includes(fields.group) && !plan.newGroups.includes(fields.group)) {
+    if (fields.group !== '' && !this.groups.includes(fields.group) && !plan.newGroups.includes(fields.group)) {
       plan.newGroups.push(fields.group)
     }
   }
-  return plan
 }
 
-function parseCsv(text: string): { rows: string[][]; error: string | null } {
-  const result = Papa.parse<string[]>(text, { delimiter: ',', skipEmptyLines: false })
-  const rows = result.data
-  // The line break that ends the last line does not start an empty row.
-  const last = rows.at(-1)
-  if (rows.length > 1 && last?.length === 1 && last[0] === '') rows.pop()
-  const error = result.errors[0]
-  return { rows, error: error ? describeParseError(text, error) : null }
+interface Batch {
+  /** The records read, each complete. */
+  rows: string[][]
+  /** The line of the text the first of them starts on. */
+  line: number
+  /** Whether these are the last records of the text. */
+  last: boolean
+  /** What makes the text unreadable, first found first. */
+  problem: string | null
 }
 
-function describeParseError(text: string, error: Papa.ParseError): string {
+// Reads the parts as one CSV text, yielding the records complete so far after
+// each part. A record cut by the end of a part is carried into the next.
+function* readCsv(parts: Iterable<string>): Generator<Batch, void, undefined> {
+  const source = parts[Symbol.iterator]()
+  // The line break is guessed from the start of the text, as reading it whole would.
+  const ahead: string[] = []
+  for (let seen = 0; seen < GUESS_SPAN; ) {
+    const next = source.next()
+    if (next.done) break
+    ahead.push(next.value)
+    seen += next.value.length
+  }
+  if (ahead[0]?.startsWith('\ufeff')) ahead[0] = ahead[0].slice(1)
+  const guess = Papa.parse<string[]>(ahead.join('').slice(0, GUESS_SPAN), { delimiter: ',', preview: 1 }).meta.linebreak
+  const newline = guess === '\r' || guess === '\r\n' ? guess : '\n'
+  const following = (): string | undefined => {
+    if (ahead.length > 0) return ahead.shift()
+    const next = source.next()
+    return next.done ? undefined : next.value
+  }
+
+  let carried = ''
+  let line = 1
+  let rowsBefore = 0
+  for (let piece = following() ?? '', next = following(); ; piece = next!, next = following()) {
+    const last = next === undefined
+    const text = carried + piece
+    const result = new Papa.Parser({ delimiter: ',', newline }).parse(text, 0, !last) as Papa.ParseResult<string[]>
+    const read = result.meta.cursor
+    // A record still being read is judged once it is complete.
+    const error = result.errors.find((found) => last || typeof found.index !== 'number' || found.index < read)
+    const problem = error ? describeParseError(error, text, line, rowsBefore) : null
+    yield { rows: result.data, line, last, problem }
+    if (last) return
+    line += countLineBreaks(text, read)
+    rowsBefore += result.data.length
+    carried = text.slice(read)
+    if (carried.length > RECORD_LIMIT) {
+      const problem = `无法读取 CSV 文件：第 ${line} 行起的记录超过 ${RECORD_LIMIT} 个字符，可能有引号不成对`
+      yield { rows: [], line, last: true, problem }
+      return
+    }
+  }
+}
+
+function countLineBreaks(text: string, end: number): number {
+  let count = 0
+  for (let at = text.indexOf('\n'); at >= 0 && at < end; at = text.indexOf('\n', at + 1)) count += 1
+  return count
+}
+
+// The line a record starts on: each record before it ends with a line break
+// and may hold more in its fields.
+function lineOfRow(batch: Batch, index: number): number {
+  let line = batch.line
+  for (const row of batch.rows.slice(0, index)) {
+    line += 1
+    for (const value of row) line += countLineBreaks(value, value.length)
+  }
+  return line
+}
+
+function describeParseError(error: Papa.ParseError, text: string, line: number, rowsBefore: number): string {
   const problem = error.type === 'Quotes' ? '引号不成对' : '格式不正确'
   if (typeof error.index === 'number') {
-    const line = text.slice(0, error.index).split('\n').length
-    return `无法读取 CSV 文件：第 ${line} 行${problem}`
+    return `无法读取 CSV 文件：第 ${line + countLineBreaks(text, error.index)} 行${problem}`
   }
-  return `无法读取 CSV 文件：第 ${(error.row ?? 0) + 1} 条记录${problem}`
+  return `无法读取 CSV 文件：第 ${rowsBefore + (error.row ?? 0) + 1} 条记录${problem}`
 }
 
 function withTitle(fields: MappedRow): MappedRow {
