@@ -109,6 +109,11 @@
     }
   };
 
+  // Calls reach the native side one at a time, in the order the page made them: a call that has
+  // to be sent again in full goes before any later call, so a later save can never be overtaken
+  // by an earlier one, and a load always sees every save made before it.
+  let queue = Promise.resolve();
+
   document.addEventListener('lockwren-invoke', (event) => {
     const detail = /** @type {CustomEvent<unknown>} */ (event).detail;
     if (typeof detail !== 'string') return;
@@ -155,8 +160,10 @@
         return post(false);
       });
     };
-    post(true).catch((/** @type {{ message?: unknown } | undefined} */ error) =>
-      refuse(String(error && error.message !== undefined ? error.message : error)),
+    queue = queue.then(() =>
+      post(true).catch((/** @type {{ message?: unknown } | undefined} */ error) =>
+        refuse(String(error && error.message !== undefined ? error.message : error)),
+      ),
     );
   });
 })();

@@ -85,11 +85,14 @@ describe('the relay', () => {
   })
 
   it('answers under the call id whatever id the native side answered with, a text result kept raw', async () => {
-    answerNative = async () => '{"id":999,"ok":true,"text":true}\n{"id":1}\nraw'
+    const answers = [
+      '{"id":999,"ok":true,"text":true}\n{"id":1}\nraw',
+      '{"ok":false,"error":"boom"}',
+      '{"ok":true,"id":44,"text":true}\nas it came',
+    ]
+    answerNative = async () => answers.shift()
     send('{"id":41,"name":"load_vault","args":{}}')
-    answerNative = async () => '{"ok":false,"error":"boom"}'
     send('{"id":42,"name":"load_vault","args":{}}')
-    answerNative = async () => '{"ok":true,"id":44,"text":true}\nas it came'
     send('{"id":44,"name":"load_vault","args":{}}')
     await settle()
     expect(replies).toEqual([
@@ -216,6 +219,33 @@ describe('the text held with the native side', () => {
     await settle()
     expect(posted.slice(2)).toEqual([call])
     expect(replies.at(-1)).toBe('{"id":64,"ok":false,"error":"invalid command answer"}')
+  })
+
+  it.each([
+    ['a save, then a save', callWithText(71, 'save_vault', 'data', envelope), callWithText(72, 'save_vault', 'data', `${envelope} `)],
+    ['a save, then a load', callWithText(71, 'save_vault', 'data', envelope), '{"id":72,"name":"load_vault","args":{}}'],
+    ['a decryption, then a save', callWithText(71, 'decrypt_data', 'encryptedData', kept), callWithText(72, 'save_vault', 'data', 'small')],
+  ])('runs %s in the order they were made when the first must be sent again', async (_, first, second) => {
+    await holdKept()
+    // The native side runs a call when it answers it; it no longer holds the first spliced text.
+    const ran: unknown[] = []
+    let refusedOne = false
+    answerNative = async (message) => {
+      await new Promise((resolve) => setTimeout(resolve, 0))
+      const { id, splice } = JSON.parse(message.split('\n', 1)[0]!) as { id: number; splice?: unknown }
+      if (splice !== undefined && !refusedOne) {
+        refusedOne = true
+        return `{"id":${id},"ok":false,"resend":true,"error":"gone"}`
+      }
+      ran.push(id)
+      return `{"id":${id},"ok":true,"value":null}`
+    }
+    send(first)
+    send(second)
+    for (let i = 0; i < 50 && replies.length < 2; i += 1) await settle()
+    expect(refusedOne).toBe(true)
+    expect(ran).toEqual([71, 72])
+    expect(replies.map(idOf)).toEqual([71, 72])
   })
 
   it('refuses an answer whose splice does not fit the text it holds', async () => {
