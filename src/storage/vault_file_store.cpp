@@ -57,7 +57,9 @@ Result<std::string> load_vault() {
 Status save_vault(std::string_view data) {
   const std::filesystem::path path = vault_file_path();
   LOCKWREN_LOG_INFO(kTargetStorage, "Saving vault to: ", utf8::to_quoted(path.native()));
-  Status saved = replace_file_atomically(path, data);
+  // A file that load_vault would refuse could never be opened again: the old one stays instead.
+  Status saved = data.size() > kMaxVaultFileSize ? Status{Error{kSavedVaultTooLarge}}
+                                                 : replace_file_atomically(path, data);
   if (!saved.ok()) {
     LOCKWREN_LOG_ERROR(kTargetStorage, "Failed to save vault: ", saved.error());
     return saved;

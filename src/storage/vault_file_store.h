@@ -16,6 +16,10 @@ std::filesystem::path get_vault_dir();
 
 bool vault_exists();
 Result<std::string> load_vault();
+// Refuses data larger than load_vault reads back, with kSavedVaultTooLarge, and writes nothing.
 Status save_vault(std::string_view data);
+
+inline constexpr const char* kSavedVaultTooLarge =
+    "Vault data is larger than 256 MiB; the vault file was not changed";
 
 }  // namespace lockwren::storage

@@ -202,6 +202,26 @@ TEST_F(VaultFileStoreTest, VaultPathThatIsNotAPlainFileIsRefusedAndStays) {
   }
 }
 
+// A save that load_vault could not read back would lock the person out at the next start.
+TEST_F(VaultFileStoreTest, SaveLargerThanALoadCanReadIsRefusedAndTheOldFileStays) {
+  ASSERT_TRUE(save_vault("old").ok());
+  const std::string largest(std::size_t{256} * 1024 * 1024, 'x');
+  (void)log.lines();
+
+  const Status refused = save_vault(largest + "x");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Vault data is larger than 256 MiB; the vault file was not changed");
+  EXPECT_EQ(read_file(home.vault_file()), "old");
+  EXPECT_THAT(entries_of(home.vault_dir()), ElementsAre("vault.enc"));
+  EXPECT_THAT(log.lines(), ElementsAre(info_line("Saving vault to: " + quoted(home.vault_file())),
+                                       error_line("Failed to save vault: " + refused.error())));
+
+  ASSERT_TRUE(save_vault(largest).ok());
+  const Result<std::string> loaded = load_vault();
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded.value().size(), largest.size());
+}
+
 TEST_F(VaultFileStoreTest, FileThatIsNotUtf8FailsToLoadButCanBeReplaced) {
   write_file(home.vault_file(), "{\"salt\":\"\xFF\xFE\"}");
 
