@@ -129,6 +129,12 @@ describe('newRecord', () => {
     expect('group' in record).toBe(false)
   })
 
+  it.each([null, ''])('leaves out a two-step code given as %j, and an edit that gives one so removes it', (otp) => {
+    expect('otp' in newRecord({ title: 't', otp })).toBe(false)
+    const stored = newRecord({ title: 't', otp: 'otpauth://totp/t?secret=JBSWY3DPEHPK3PXP' })
+    expect('otp' in editedRecord(stored, { otp })).toBe(false)
+  })
+
   it('draws a canonical version-4 UUID', () => {
     const { id } = newRecord({})
     expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/)

@@ -12,6 +12,8 @@ export interface PasswordFields {
   notes: string
   /** Never written by this program, but searched and kept when present. */
   url?: string
+  /** The two-step code as an `otpauth://totp/…` URI; absent when there is none, never empty. Never searched. */
+  otp?: string
 }
 
 /** The members of a server record that the editor sets, in stored order. */
@@ -24,6 +26,8 @@ export interface ServerFields {
   /** Absent while the record belongs to no group; never empty. */
   group?: string
   notes: string
+  /** The two-step code as an `otpauth://totp/…` URI; absent when there is none, never empty. Never searched. */
+  otp?: string
 }
 
 export interface RecordStamp {
@@ -156,7 +160,8 @@ export function editedRecord<T extends RecordStamp>(stored: T, changes: Record<s
   return record as T
 }
 
-// A record without a group carries no `group` member at all, never null or "".
+// A record without a group carries no `group` member at all, never null or "";
+// one without a two-step code likewise has no `otp` member.
 function isAbsent(name: string, value: unknown): boolean {
-  return value === undefined || (name === 'group' && (value === null || value === ''))
+  return value === undefined || ((name === 'group' || name === 'otp') && (value === null || value === ''))
 }

@@ -18,9 +18,10 @@ function rows(withButtons: number, notes: unknown): number {
 }
 
 export function passwordCardHeight(entry: PasswordEntry): number {
-  return PADDING + HEADER + rows(2, entry.notes) + FOOTER
+  return PADDING + HEADER + rows(entry.otp !== undefined ? 3 : 2, entry.notes) + FOOTER
 }
 
 export function serverCardHeight(server: ServerRecord): number {
-  return PADDING + HEADER + rows(server.domain ? 4 : 3, server.notes) + ACTIONS + FOOTER
+  const fixed = 3 + (server.domain ? 1 : 0) + (server.otp !== undefined ? 1 : 0)
+  return PADDING + HEADER + rows(fixed, server.notes) + ACTIONS + FOOTER
 }

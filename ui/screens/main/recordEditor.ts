@@ -1,5 +1,6 @@
 import { ElMessage, type FormInstance, type FormRules } from 'element-plus'
 import { reactive, ref, shallowRef, useTemplateRef, watch } from 'vue'
+import { INVALID_OTP, normaliseOtp } from '../../otp/otpauth'
 import type { useVaultStore } from '../../store/vault'
 import { operationFailed } from './failure'
 import { NEW_GROUP, type TabState } from './mainState'
@@ -42,7 +43,39 @@ export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultSto
   // The editor's template names its form with ref="editorForm".
   const formRef = useTemplateRef<FormInstance>('editorForm')
   const required = kind.fields.filter((field) => field.requiredMessage).map((field) => field.name)
+  const codeFields = kind.fields.filter((field) => field.otp).map((field) => field.name)
+  /** Messages under fields that the inline rules do not judge: a code that gives none. */
+  const fieldErrors = reactive<Record<string, string>>({})
   let saving = false
+
+  // What a code field stores: the stored URI untouched while the field still
+  // shows it (its label, issuer and other parameters stay as they were), else
+  // the typed text made a URI; undefined for no code, null when refused.
+  function codeValue(name: string): string | undefined | null {
+    const typed = form[name] ?? ''
+    const stored = edited.value?.[name]
+    if (typeof stored === 'string' && typed === stored) return stored
+    const uri = normaliseOtp(typed, form[kind.nameField] ?? '')
+    return uri === '' ? undefined : uri
+  }
+
+  /** Shows under a code field whether it gives a code; true when it does or is empty. */
+  function checkCode(name: string): boolean {
+    const usable = codeValue(name) !== null
+    fieldErrors[name] = usable ? '' : INVALID_OTP
+    return usable
+  }
+
+  // A changed field is judged again when it is left or saved, not while
+  // typing. At once, not before the next drawing: a field filled from an
+  // image is judged right after the change.
+  watch(
+    () => codeFields.map((name) => form[name]),
+    () => {
+      for (const name of codeFields) fieldErrors[name] = ''
+    },
+    { flush: 'sync' },
+  )
 
   function openForAdd(): void {
     visible.value = true
@@ -58,6 +91,7 @@ export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultSto
     Object.assign(form, emptyForm(kind))
     tab.pendingGroupName = ''
     edited.value = null
+    for (const name of codeFields) fieldErrors[name] = ''
     formRef.value?.clearValidate()
   }
 
@@ -72,6 +106,8 @@ export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultSto
       ElMessage.error('请填写必填项')
       return
     }
+    // Every code field is judged, so that each shows its message.
+    if (!codeFields.map(checkCode).every(Boolean)) return
     let group = form.group ?? ''
     if (group === NEW_GROUP) {
       group = tab.pendingGroupName.trim()
@@ -84,6 +120,7 @@ export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultSto
     // A group given with no value leaves an added record without one and
     // removes it from an edited record.
     const values: EditorValues = { ...form, group: group === '' ? undefined : group }
+    for (const name of codeFields) values[name] = codeValue(name) ?? undefined
     saving = true
     try {
       if (edited.value) {
@@ -102,5 +139,5 @@ export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultSto
     visible.value = false
   }
 
-  return { visible, edited, form, openForAdd, openForEdit, save }
+  return { visible, edited, form, fieldErrors, checkCode, openForAdd, openForEdit, save }
 }

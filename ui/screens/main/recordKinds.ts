@@ -21,6 +21,8 @@ export interface EditorField {
   requiredMessage?: string
   /** The record's password: masked with its own show/hide toggle. */
   secret?: true
+  /** The two-step code: a key URI or a bare secret, checked and made a URI on save. */
+  otp?: true
 }
 
 /** What a save hands to the store: the editor's fields, with no group as undefined. */
@@ -57,6 +59,8 @@ export interface RecordKind<R extends StoredRecord = StoredRecord> {
   editorClass: string
   /** The fields before the group select; the group and the notes follow in every editor. */
   fields: readonly EditorField[]
+  /** The field that names a record; it labels a two-step code made from a bare secret. */
+  nameField: string
   /** What the panel's search looks at. */
   searched: SearchedMembers
   texts: KindTexts
@@ -74,6 +78,7 @@ export interface RecordKind<R extends StoredRecord = StoredRecord> {
 }
 
 const PASSWORD_FIELD: EditorField = { name: 'password', label: '密码', requiredMessage: '请输入密码', secret: true }
+const OTP_FIELD: EditorField = { name: 'otp', label: '两步验证', placeholder: 'otpauth:// 链接或密钥', otp: true }
 
 const passwords: RecordKind<PasswordEntry> = {
   editorClass: 'password-editor',
@@ -81,7 +86,9 @@ const passwords: RecordKind<PasswordEntry> = {
     { name: 'title', label: '平台', placeholder: '如: GitHub, Gmail', requiredMessage: '请输入平台名称' },
     { name: 'username', label: '账户', placeholder: '邮箱或用户名', requiredMessage: '请输入账户' },
     PASSWORD_FIELD,
+    OTP_FIELD,
   ],
+  nameField: 'title',
   searched: { lowered: ['title', 'username'] },
   texts: {
     addButton: '添加密码',
@@ -119,7 +126,9 @@ const servers: RecordKind<ServerRecord> = {
     { name: 'domain', label: '域名', placeholder: '如: example.com' },
     { name: 'username', label: '账户', placeholder: '用户名', requiredMessage: '请输入账户' },
     PASSWORD_FIELD,
+    OTP_FIELD,
   ],
+  nameField: 'name',
   // The ip is searched as stored: the query is lower-cased, so upper-case letters in an ip are never found.
   searched: { lowered: ['name', 'domain', 'username'], asStored: ['ip'] },
   texts: {
