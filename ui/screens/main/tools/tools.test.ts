@@ -130,9 +130,10 @@ describe('changing the master password', () => {
 describe('importing a file', () => {
   const h = useVaultHarness()
 
-  async function choose(tools: Tools, text: string) {
+  async function choose(tools: Tools, content: string | File) {
     const input = tools.wrapper.find('input.import-file').element as HTMLInputElement
-    Object.defineProperty(input, 'files', { value: [new File([text], 'passwords.csv')], configurable: true })
+    const file = typeof content === 'string' ? new File([content], 'passwords.csv') : content
+    Object.defineProperty(input, 'files', { value: [file], configurable: true })
     input.dispatchEvent(new Event('change'))
     await flushPromises()
     await new Promise((resolve) => setTimeout(resolve))
@@ -143,6 +144,7 @@ describe('importing a file', () => {
     const tools = await mountTools(h)
     await choose(tools, CHROME_CSV)
     expect(tools.text('.import-dialog .import-count')).toBe('将导入 1 条密码')
+    expect(tools.text('.import-dialog .import-encoding')).toBe('编码：UTF-8')
     expect(tools.text('.import-dialog .import-skipped')).toContain('与已有条目重复（标题、用户名和密码都相同）：1 行')
     expect(h.relay.calls).toEqual([])
     await tools.click('import-dialog', '导入')
@@ -156,6 +158,43 @@ describe('importing a file', () => {
     await choose(tools, 'just,some,columns\n1,2,3\n')
     expect(tools.toasts).toEqual(['无法识别的文件格式'])
     expect(tools.find('.import-dialog')).toBeNull()
+  })
+
+  it('reads a file a Chinese spreadsheet program saved in GB18030 and says so', async () => {
+    const tools = await mountTools(h)
+    const ascii = (text: string) => [...new TextEncoder().encode(text)]
+    // 网站 CDF8 D5BE, 张三 D5C5 C8FD, 密码 C3DC C2EB
+    const content = Uint8Array.from([
+      ...ascii('name,url,username,password,note\r\n'),
+      ...[0xcd, 0xf8, 0xd5, 0xbe, ...ascii(',https://site.example,'), 0xd5, 0xc5, 0xc8, 0xfd],
+      ...[...ascii(','), 0xc3, 0xdc, 0xc2, 0xeb, ...ascii('1,\r\n')],
+    ])
+    await choose(tools, new File([content], '导出.csv'))
+    expect(tools.text('.import-dialog .import-encoding')).toBe('编码：GB18030')
+    await tools.click('import-dialog', '导入')
+    const stored = JSON.parse(h.native.storedDocument()).entries.at(-1)
+    expect([stored.title, stored.username, stored.password]).toEqual(['网站', '张三', '密码1'])
+  })
+
+  class OversizedFile extends File {
+    override get size() {
+      return 33 * 1024 * 1024
+    }
+  }
+
+  it.each([
+    ['too large', new OversizedFile([CHROME_CSV], 'passwords.csv'), '文件过大（超过 32 MiB），无法导入'],
+    [
+      'in neither UTF-8 nor GB18030',
+      new File([Uint8Array.from([0xff, 0xfe, 0x6e, 0x00])], 'passwords.csv'),
+      '无法识别文件编码：请另存为 UTF-8 后再导入',
+    ],
+  ])('refuses a file %s with a message, and changes nothing', async (_case, file, message) => {
+    const tools = await mountTools(h)
+    await choose(tools, file)
+    expect(tools.toasts).toEqual([message])
+    expect(tools.find('.import-dialog')).toBeNull()
+    expect(h.relay.calls).toEqual([])
   })
 
   it('leaves the vault as it was when the save fails', async () => {
