@@ -15,35 +15,42 @@ const ENTRIES: PasswordEntry[] = [
     createdAt: 1,
     updatedAt: 1,
     url: 'https://mail.corp.example',
+    otp: 'otpauth://totp/Corp:alice?secret=JBSWY3DPEHPK3PXP&issuer=Corp',
   },
 ]
 
 describe('passwordsCsv', () => {
   it('writes KeePassXC columns, quoting every field, groups as paths below the root', () => {
     const lines = passwordsCsv(ENTRIES).split('\r\n')
-    expect(lines[0]).toBe('"Group","Title","Username","Password","URL","Notes"')
-    expect(lines[1]).toBe('"Root","Bank","alice","p,""1""","",""')
-    expect(lines[2]).toBe('"Root/工作","公司邮箱","alice@corp.example","pw\nwith break","https://mail.corp.example","line 1\nline 2, more"')
+    expect(lines[0]).toBe('"Group","Title","Username","Password","URL","Notes","TOTP"')
+    expect(lines[1]).toBe('"Root","Bank","alice","p,""1""","","",""')
+    expect(lines[2]).toBe(
+      '"Root/工作","公司邮箱","alice@corp.example","pw\nwith break","https://mail.corp.example","line 1\nline 2, more",' +
+        '"otpauth://totp/Corp:alice?secret=JBSWY3DPEHPK3PXP&issuer=Corp"',
+    )
   })
 
-  it('reads back through the import as the same entries and groups', () => {
+  it('reads back through the import as the same entries and groups, two-step codes included', () => {
     const plan = planImport(passwordsCsv(ENTRIES), [], [])
     expect(plan.format).toBe('KeePassXC')
     const strip = ({ id: _id, createdAt: _c, updatedAt: _u, ...fields }: PasswordEntry) => fields
     expect(plan.entries).toEqual(ENTRIES.map(strip))
     expect(plan.newGroups).toEqual(['工作'])
+    expect(plan.withCodes).toBe(1)
   })
 })
 
 describe('serversCsv', () => {
-  it('writes one row per server with its own columns', () => {
+  it('writes one row per server with its own columns, the two-step code last', () => {
     const server: ServerRecord = {
       name: 'web', ip: '10.0.0.1', domain: '', username: 'root', password: 'pw', group: '生产', notes: '',
       id: 's', createdAt: 1, updatedAt: 1,
     }
-    expect(serversCsv([server]).split('\r\n')).toEqual([
-      '"Group","Name","IP","Domain","Username","Password","Notes"',
-      '"Root/生产","web","10.0.0.1","","root","pw",""',
+    const withCode: ServerRecord = { ...server, group: undefined, otp: 'otpauth://totp/web?secret=JBSWY3DPEHPK3PXP' }
+    expect(serversCsv([server, withCode]).split('\r\n')).toEqual([
+      '"Group","Name","IP","Domain","Username","Password","Notes","TOTP"',
+      '"Root/生产","web","10.0.0.1","","root","pw","",""',
+      '"Root","web","10.0.0.1","","root","pw","","otpauth://totp/web?secret=JBSWY3DPEHPK3PXP"',
     ])
   })
 })

@@ -1,5 +1,6 @@
 // The clear-text export: password entries in KeePassXC's column order, so
-// that this program and others read them back; servers in a file of their own.
+// that this program and others read them back, two-step codes in its TOTP
+// column; servers in a file of their own.
 import Papa from 'papaparse'
 import type { PasswordEntry, ServerRecord } from '../store/vaultDocument'
 
@@ -17,7 +18,7 @@ function groupPath(group: unknown): string {
 export function passwordsCsv(entries: readonly PasswordEntry[]): string {
   return Papa.unparse(
     {
-      fields: ['Group', 'Title', 'Username', 'Password', 'URL', 'Notes'],
+      fields: ['Group', 'Title', 'Username', 'Password', 'URL', 'Notes', 'TOTP'],
       data: entries.map((entry) => [
         groupPath(entry.group),
         text(entry.title),
@@ -25,6 +26,7 @@ export function passwordsCsv(entries: readonly PasswordEntry[]): string {
         text(entry.password),
         text(entry.url),
         text(entry.notes),
+        text(entry.otp),
       ]),
     },
     { quotes: true, newline: '\r\n' },
@@ -34,7 +36,7 @@ export function passwordsCsv(entries: readonly PasswordEntry[]): string {
 export function serversCsv(servers: readonly ServerRecord[]): string {
   return Papa.unparse(
     {
-      fields: ['Group', 'Name', 'IP', 'Domain', 'Username', 'Password', 'Notes'],
+      fields: ['Group', 'Name', 'IP', 'Domain', 'Username', 'Password', 'Notes', 'TOTP'],
       data: servers.map((server) => [
         groupPath(server.group),
         text(server.name),
@@ -43,6 +45,7 @@ export function serversCsv(servers: readonly ServerRecord[]): string {
         text(server.username),
         text(server.password),
         text(server.notes),
+        text(server.otp),
       ]),
     },
     { quotes: true, newline: '\r\n' },

@@ -12,6 +12,8 @@ export interface MappedRow {
   url: string
   /** Empty when the row belongs to no group. */
   group: string
+  /** The two-step code column as written: a key URI or a bare secret; absent or empty for none. */
+  otp?: string
 }
 
 export type RowResult = { kind: 'entry'; fields: MappedRow } | { kind: 'unsupported' }
@@ -53,6 +55,7 @@ export const KEEPASSXC: CsvFormat = {
       notes: cell('notes'),
       url: cell('url'),
       group: lastPathSegment(cell('group'), true),
+      otp: cell('totp'),
     }),
 }
 
@@ -70,6 +73,7 @@ export const BITWARDEN: CsvFormat = {
       notes: cell('notes'),
       url,
       group: lastPathSegment(cell('folder'), false),
+      otp: cell('login_totp'),
     })
   },
 }

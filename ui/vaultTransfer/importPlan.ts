@@ -2,6 +2,7 @@
 // the vault changes: the entries to add, the groups to create, and the rows
 // left out with the reason why.
 import Papa from 'papaparse'
+import { normaliseOtp } from '../otp/otpauth'
 import type { NewPasswordEntry, PasswordEntry } from '../store/vaultDocument'
 import { detectFormat, hostOf, type CsvFormat, type MappedRow } from './csvFormats'
 
@@ -13,6 +14,8 @@ export interface ImportPlan {
   /** Groups the entries name that the vault does not have yet, in order of first use. */
   newGroups: string[]
   skipped: Record<SkipReason, number>
+  /** How many of the entries carry a two-step code. */
+  withCodes: number
 }
 
 export class ImportError extends Error {}
@@ -123,6 +126,7 @@ class RowPlanner {
       entries: [],
       newGroups: [],
       skipped: { duplicate: 0, empty: 0, unsupported: 0, incomplete: 0 },
+      withCodes: 0,
     }
   }
 
@@ -148,7 +152,9 @@ class RowPlanner {
       return
     }
     this.seen.add(key)
-    plan.entries.push(toEntry(fields))
+    const added = toEntry(fields)
+    plan.entries.push(added)
+    if (added.otp !== undefined) plan.withCodes += 1
     if (fields.group !== '' && !this.groups.includes(fields.group) && !plan.newGroups.includes(fields.group)) {
       plan.newGroups.push(fields.group)
     }
@@ -249,5 +255,18 @@ function toEntry(fields: MappedRow): NewPasswordEntry {
   // Members in the order the editor writes them; no group member at all without a group.
   const group = fields.group !== '' ? { group: fields.group } : {}
   const url = fields.url !== '' ? { url: fields.url } : {}
-  return { title: fields.title, username: fields.username, password: fields.password, ...group, notes: fields.notes, ...url }
+  const { otp, notes } = withCode(fields)
+  const code = otp !== undefined ? { otp } : {}
+  return { title: fields.title, username: fields.username, password: fields.password, ...code, ...group, notes, ...url }
+}
+
+// A code column holding a key URI or a bare secret gives the entry its code;
+// anything else is kept in the notes under a line that says so, never dropped.
+function withCode(fields: MappedRow): { otp?: string; notes: string } {
+  const given = (fields.otp ?? '').trim()
+  if (given === '') return { notes: fields.notes }
+  const otp = normaliseOtp(given, fields.title)
+  if (otp) return { otp, notes: fields.notes }
+  const kept = `导入的两步验证密钥无法识别，原样保留：${given}`
+  return { notes: fields.notes === '' ? kept : `${fields.notes}\n${kept}` }
 }
