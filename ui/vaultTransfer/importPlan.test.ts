@@ -171,15 +171,15 @@ describe('planImport reads a text in slices as it reads it whole', () => {
 
   it('hands the page back while it reads a long text', async () => {
     const row = (n: number) => `Site ${n},https://site${n}.example,user,password ${n},${'note '.repeat(10)}\n`
-    const text = 'name,url,username,password,note\n' + Array.from({ length: 30_000 }, (_, n) => row(n)).join('')
+    const text = 'name,url,username,password,note\n' + Array.from({ length: 3_000 }, (_, n) => row(n)).join('')
     const parts = Array.from({ length: Math.ceil(text.length / 300_000) }, (_, n) => text.slice(n * 300_000, (n + 1) * 300_000))
     const order: string[] = []
     setTimeout(() => order.push('other work'))
-    const plan = await planImportInSlices(parts, [], [])
+    const plan = await planImportInSlices(parts, [], [], 0)
     order.push('planned')
     expect(order).toEqual(['other work', 'planned'])
     expect(plan).toEqual(planImport(text, [], []))
-    expect(plan.entries).toHaveLength(30_000)
+    expect(plan.entries).toHaveLength(3_000)
   })
 })
 

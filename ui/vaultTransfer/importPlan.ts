@@ -29,8 +29,10 @@ export const FIELD_LIMIT = 65_536
 // there: each further slice would have to parse it again from its start.
 export const RECORD_LIMIT = 1_048_576
 
-// Text is parsed a slice at a time, so that the page answers in between.
-const SLICE = 524_288
+// Text is parsed a slice at a time; the page gets its turn once the slices
+// since its last one have taken about a frame's time.
+const SLICE = 65_536
+const STEP_BUDGET_MS = 16
 
 // How much of the start of the text the line break is guessed from.
 const GUESS_SPAN = 1_048_576
@@ -44,7 +46,7 @@ type Groups = readonly string[]
  * its header names no known format or one of its fields is too long.
  */
 export function planImport(text: string, existing: Existing, groups: Groups, sliceSize = SLICE): ImportPlan {
-  const steps = planSteps(slices(text, sliceSize), existing, groups)
+  const steps = planSteps(slices([text], sliceSize), existing, groups)
   for (;;) {
     const step = steps.next()
     if (step.done) return step.value
@@ -52,15 +54,24 @@ export function planImport(text: string, existing: Existing, groups: Groups, sli
 }
 
 /**
- * planImport over a text given as consecutive parts; the page handles its
- * events between any two of them.
+ * planImport over a text given as consecutive parts. Whenever reading has
+ * taken budgetMs since the page last had its turn, the page gets one.
  */
-export async function planImportInSlices(parts: Iterable<string>, existing: Existing, groups: Groups): Promise<ImportPlan> {
-  const steps = planSteps(parts, existing, groups)
+export async function planImportInSlices(
+  parts: Iterable<string>,
+  existing: Existing,
+  groups: Groups,
+  budgetMs = STEP_BUDGET_MS,
+): Promise<ImportPlan> {
+  const steps = planSteps(slices(parts, SLICE), existing, groups)
+  let since = performance.now()
   for (;;) {
     const step = steps.next()
     if (step.done) return step.value
-    await nextTask()
+    if (performance.now() - since >= budgetMs) {
+      await nextTask()
+      since = performance.now()
+    }
   }
 }
 
@@ -69,8 +80,10 @@ export function nextTask(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve))
 }
 
-function* slices(text: string, size: number): Generator<string, void, undefined> {
-  for (let start = 0; start < text.length; start += size) yield text.slice(start, start + size)
+function* slices(parts: Iterable<string>, size: number): Generator<string, void, undefined> {
+  for (const part of parts) {
+    for (let start = 0; start < part.length; start += size) yield part.slice(start, start + size)
+  }
 }
 
 // Pauses after each batch of rows and returns the finished plan.
