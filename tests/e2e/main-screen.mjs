@@ -276,6 +276,7 @@ export const EDITOR_INPUTS = {
     title: 'input[placeholder="如: GitHub, Gmail"]',
     username: 'input[placeholder="邮箱或用户名"]',
     password: 'input[type="password"]',
+    otp: 'input[placeholder="otpauth:// 链接或密钥"]',
     notes: 'textarea',
   },
   '.server-editor': {
@@ -284,6 +285,7 @@ export const EDITOR_INPUTS = {
     domain: 'input[placeholder="如: example.com"]',
     username: 'input[placeholder="用户名"]',
     password: 'input[type="password"]',
+    otp: 'input[placeholder="otpauth:// 链接或密钥"]',
     notes: 'textarea',
   },
 };

@@ -1,0 +1,108 @@
+// Two-step codes: a record given a known secret shows the code that RFC 6238 makes from it, as
+// computed here apart from the program, copies it, and keeps the secret as a key URI in the
+// vault across a restart, never in the log.
+import assert from 'node:assert/strict';
+import { createHmac } from 'node:crypto';
+import fs from 'node:fs';
+import { after, afterEach, before, test } from 'node:test';
+
+import { logPath, makeHome, startDisplay, waitFor } from './harness.mjs';
+import {
+  MASTER,
+  addRecord,
+  cardButton,
+  clipboard,
+  createVault,
+  launch,
+  quitAll,
+  restart,
+  selectTab,
+  texts,
+  toast,
+} from './main-screen.mjs';
+
+const SECRET = 'JBSWY3DPEHPK3PXP';
+const SECRET_BYTES = Buffer.from('48656c6c6f21deadbeef', 'hex');
+const ENTRY_URI = `otpauth://totp/Mail?secret=${SECRET}&algorithm=SHA1&digits=6&period=30`;
+const SERVER_URI = `otpauth://totp/Ops:root?secret=${SECRET}&issuer=Ops&algorithm=SHA256&digits=8&period=60`;
+
+let display;
+before(async () => {
+  display = await startDisplay();
+});
+afterEach(quitAll);
+after(() => display.stop());
+
+function code(unixSeconds, { digits = 6, period = 30, hash = 'sha1' } = {}) {
+  const counter = Buffer.alloc(8);
+  counter.writeBigUInt64BE(BigInt(Math.floor(unixSeconds / period)));
+  const mac = createHmac(hash, SECRET_BYTES).update(counter).digest();
+  const offset = mac[mac.length - 1] & 0x0f;
+  return String((mac.readUInt32BE(offset) & 0x7fffffff) % 10 ** digits).padStart(digits, '0');
+}
+
+// The codes of the time step now and of its neighbours: the page and this process read the
+// clock at slightly different moments.
+function codesAround(options = {}) {
+  const now = Date.now() / 1000;
+  const period = options.period ?? 30;
+  return [now - period, now, now + period].map((t) => code(t, options));
+}
+
+async function shownCode(session, name) {
+  let shown = '';
+  await waitFor(async () => {
+    shown = await session.execute(
+      `for (const card of document.querySelectorAll('.password-card, .server-card')) {
+         if (card.querySelector('.platform-name, .server-name').textContent.trim() === arguments[0])
+           return card.querySelector('.otp-code')?.textContent.trim() ?? '';
+       }
+       return '';`,
+      name,
+    );
+    return shown !== '';
+  }, `a code on the card ${name}`);
+  return shown;
+}
+
+async function vaultDocument(app) {
+  const call = async (name, args) => {
+    const answer = await app.invoke(name, args);
+    assert.ok(answer.ok, `${name}: ${answer.error}`);
+    return answer.value;
+  };
+  const { salt, encryptedData } = JSON.parse(await call('load_vault'));
+  const [key] = await call('derive_key', { password: MASTER, salt });
+  return JSON.parse(await call('decrypt_data', { encryptedData, key }));
+}
+
+test('a known secret shows the RFC 6238 code, copies it, and stays in the vault as a URI after a restart', async () => {
+  let app = await launch(display, makeHome());
+  await createVault(app);
+  const { session } = app;
+
+  await addRecord(session, 'passwords', { title: 'Mail', username: 'me', password: 'pw', otp: 'jbsw y3dp ehpk 3pxp' });
+  const shown = await shownCode(session, 'Mail');
+  assert.match(shown, /^\d{3} \d{3}$/);
+  assert.ok(codesAround().includes(shown.replace(' ', '')), `${shown} is the code of this time step`);
+
+  await (await cardButton(session, 'Mail', '.copy-otp')).click();
+  await toast(session, '验证码已复制到剪贴板');
+  await waitFor(() => codesAround().includes(clipboard(display)), 'the code on the clipboard');
+
+  await selectTab(session, 'servers');
+  await addRecord(session, 'servers', { name: 'Ops', ip: '10.0.0.9', username: 'root', password: 'pw', otp: SERVER_URI });
+  const eight = await shownCode(session, 'Ops');
+  assert.match(eight, /^\d{4} \d{4}$/);
+  assert.ok(codesAround({ digits: 8, period: 60, hash: 'sha256' }).includes(eight.replace(' ', '')));
+
+  app = await restart(app, display);
+  assert.ok(codesAround().includes((await shownCode(app.session, 'Mail')).replace(' ', '')));
+  const document = await vaultDocument(app);
+  assert.equal(document.entries[0].otp, ENTRY_URI);
+  assert.equal(document.servers[0].otp, SERVER_URI);
+  assert.deepEqual(await texts(app.session, '.otp-invalid'), []);
+
+  const log = fs.readFileSync(logPath(app.home), 'utf8');
+  assert.ok(!log.includes(SECRET) && !log.toLowerCase().includes('jbsw'), 'the log holds no secret');
+});
