@@ -5,20 +5,25 @@ import assert from 'node:assert/strict';
 import { createHmac } from 'node:crypto';
 import fs from 'node:fs';
 import { after, afterEach, before, test } from 'node:test';
+import zlib from 'node:zlib';
 
-import { logPath, makeHome, startDisplay, waitFor } from './harness.mjs';
+import { logPath, makeHome, repoRoot, startDisplay, waitFor } from './harness.mjs';
 import {
   MASTER,
   addRecord,
   cardButton,
   clipboard,
   createVault,
+  dialogButton,
+  fillEditor,
   launch,
   quitAll,
   restart,
   selectTab,
   texts,
   toast,
+  visible,
+  waitClosed,
 } from './main-screen.mjs';
 
 const SECRET = 'JBSWY3DPEHPK3PXP';
@@ -39,6 +44,55 @@ function code(unixSeconds, { digits = 6, period = 30, hash = 'sha1' } = {}) {
   const mac = createHmac(hash, SECRET_BYTES).update(counter).digest();
   const offset = mac[mac.length - 1] & 0x0f;
   return String((mac.readUInt32BE(offset) & 0x7fffffff) % 10 ** digits).padStart(digits, '0');
+}
+
+// A QR code's modules, one text line per row ('#' dark), and the text it holds.
+const QR = JSON.parse(fs.readFileSync(`${repoRoot}/ui/otp/qrFixture.json`, 'utf8'));
+
+// A grey-scale PNG of the modules, `scale` pixels a module, within a quiet zone of four.
+function png(rows, scale = 6) {
+  const side = (rows.length + 8) * scale;
+  const lines = [];
+  for (let y = 0; y < side; y++) {
+    const line = Buffer.alloc(side + 1, 255);
+    line[0] = 0; // no filter
+    for (let x = 0; x < side; x++) {
+      if (rows[Math.floor(y / scale) - 4]?.[Math.floor(x / scale) - 4] === '#') line[x + 1] = 0;
+    }
+    lines.push(line);
+  }
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([Buffer.from(type), data])));
+    return Buffer.concat([length, Buffer.from(type), data, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(side, 0);
+  header.writeUInt32BE(side, 4);
+  header[8] = 8; // bits per sample; colour type 0 (grey), default compression, filter, no interlace
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(Buffer.concat(lines))),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+// Hands the editor's image input a file as the system's file chooser would.
+async function chooseImage(session, editorCss, bytes) {
+  await session.execute(
+    `const [css, base64] = arguments;
+     const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+     const files = new DataTransfer();
+     files.items.add(new File([data], 'code.png', { type: 'image/png' }));
+     const input = document.querySelector(css + ' input[type="file"]');
+     input.files = files.files;
+     input.dispatchEvent(new Event('change', { bubbles: true }));`,
+    editorCss,
+    bytes.toString('base64'),
+  );
 }
 
 // The codes of the time step now and of its neighbours: the page and this process read the
@@ -105,4 +159,29 @@ test('a known secret shows the RFC 6238 code, copies it, and stays in the vault 
 
   const log = fs.readFileSync(logPath(app.home), 'utf8');
   assert.ok(!log.includes(SECRET) && !log.toLowerCase().includes('jbsw'), 'the log holds no secret');
+});
+
+test('a QR code in an image file fills the field; an image without one says so', async () => {
+  const app = await launch(display, makeHome());
+  await createVault(app);
+  const { session } = app;
+  const editor = '.password-editor';
+  const field = `${editor} input[placeholder="otpauth:// 链接或密钥"]`;
+  const value = () => session.execute('return document.querySelector(arguments[0]).value', field);
+
+  await (await visible(session, '.add-button', '添加密码')).click();
+  await fillEditor(session, editor, { title: 'Scanned', username: 'me', password: 'pw' });
+  await visible(session, `${editor} .read-otp-image`, '从图片读取');
+
+  await chooseImage(session, editor, png(QR.modules.map((row) => row.replace(/#/g, '.'))));
+  await toast(session, '图片中没有二维码');
+  assert.equal(await value(), '');
+
+  await chooseImage(session, editor, png(QR.modules));
+  await waitFor(async () => (await value()) === QR.text, 'the field to hold the code read from the image');
+  await dialogButton(session, editor, '确定');
+  await toast(session, '密码已添加');
+  await waitClosed(session, editor);
+  assert.ok(codesAround().includes((await shownCode(session, 'Scanned')).replace(' ', '')));
+  assert.equal((await vaultDocument(app)).entries[0].otp, QR.text);
 });

@@ -1,39 +1,10 @@
 import { describe, expect, it } from 'vitest'
+import fixture from './qrFixture.json'
 import { decodeQrPixels } from './qrImage'
 
-// The modules of a QR code (error correction L) holding
-// otpauth://totp/QR?secret=JBSWY3DPEHPK3PXP, one text line per row.
-const MODULES = [
-  '#######.###.#.##..#...#######',
-  '#.....#.###........##.#.....#',
-  '#.###.#.#.##..######..#.###.#',
-  '#.###.#.##.#.#..#.#.#.#.###.#',
-  '#.###.#......#.#......#.###.#',
-  '#.....#.#..####....#..#.....#',
-  '#######.#.#.#.#.#.#.#.#######',
-  '.........#..#...##.#.........',
-  '##..###....#.##.#####..#.####',
-  '#..#...#.##.#.####...######.#',
-  '##.##.###..####.###.#.#.##..#',
-  '.#.###.##.##.#.####.###.##.##',
-  '.##...#.#.#.##.#######.......',
-  '...##...##...####.#..####.###',
-  '##.##.#..##....###..####.#..#',
-  '##..##..###.#.###..#.##..#.##',
-  '...##.#....#.###..##...#...#.',
-  '##.....###..#..#..#...###.###',
-  '...####.########....#...#...#',
-  '.......#.#.#.#.######...##...',
-  '##..#.#..##.##..##..######.##',
-  '........#....###..#.#...##..#',
-  '#######..#.....#...##.#.#...#',
-  '#.....#.##..#.##....#...#...#',
-  '#.###.#.##.#.##.#########...#',
-  '#.###.#..#..#..##.##.#...#.#.',
-  '#.###.#..######..#....##..###',
-  '#.....#.##.#.#....##.##.#..##',
-  '#######.#...##..#.#.##.#.#.#.',
-]
+// The modules of a QR code (error correction L), one text line per row; the
+// journeys read the same one.
+const { text: TEXT, modules: MODULES } = fixture
 
 // RGBA pixels of the code, `scale` pixels a module, with a four-module quiet zone.
 function render(rows: readonly string[], scale: number, dark = 0, light = 255) {
@@ -55,7 +26,7 @@ describe('QR codes in pixels', () => {
       [255, 0],
     ]) {
       const { data, side } = render(MODULES, 4, dark, light)
-      expect(await decodeQrPixels(data, side, side)).toBe('otpauth://totp/QR?secret=JBSWY3DPEHPK3PXP')
+      expect(await decodeQrPixels(data, side, side)).toBe(TEXT)
     }
   })
 
