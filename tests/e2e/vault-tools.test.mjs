@@ -179,6 +179,39 @@ test('each format is imported, and its records are there after a restart', async
   fs.rmSync(fixtures, { recursive: true, force: true });
 });
 
+test('a file a Chinese spreadsheet program saved in GB18030 is imported, and one over 32 MiB is refused', async () => {
+  const home = newHome();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lockwren-import-'));
+  // 网站 CDF8 D5BE, 张三 D5C5 C8FD, 密码 C3DC C2EB.
+  const chinese = path.join(dir, 'gb18030.csv');
+  fs.writeFileSync(
+    chinese,
+    Buffer.concat([
+      Buffer.from('name,url,username,password,note\r\n'),
+      Buffer.from([0xcd, 0xf8, 0xd5, 0xbe]),
+      Buffer.from(',https://site.example,'),
+      Buffer.from([0xd5, 0xc5, 0xc8, 0xfd, 0x2c, 0xc3, 0xdc, 0xc2, 0xeb]),
+      Buffer.from('1,\r\n'),
+    ]),
+  );
+  // Sparse: its size says 33 MiB, and the page must not read it to refuse it.
+  const large = path.join(dir, 'large.csv');
+  fs.writeFileSync(large, 'name,url,username,password,note\n');
+  fs.truncateSync(large, 33 * 1024 * 1024);
+  const app = await start(home);
+  await createVault(app);
+
+  assert.match(await importFile(app, chinese, 1), /编码：GB18030/);
+  const [entry] = (await openDocument(app)).entries;
+  assert.deepEqual([entry.title, entry.username, entry.password], ['网站', '张三', '密码1']);
+
+  const input = await app.session.execute('return document.querySelector("input.import-file")');
+  await app.session.cmd('POST', `/element/${Object.values(input)[0]}/value`, { text: large });
+  await toast(app.session, '文件过大（超过 32 MiB），无法导入');
+  assert.equal((await openDocument(app)).entries.length, 1);
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
 const SOURCE = {
   entries: [
     entryRecord('e1', 'Mail', 'me@example.com', { group: '工作', notes: '多行\n备注, 带逗号', url: 'https://mail.example' }),
