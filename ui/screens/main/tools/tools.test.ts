@@ -153,6 +153,20 @@ describe('importing a file', () => {
     expect(tools.toasts).toEqual(['已导入 1 条密码'])
   })
 
+  it('counts the entries with two-step codes in the preview and imports their codes', async () => {
+    const tools = await mountTools(h)
+    const uri = 'otpauth://totp/Git?secret=JBSWY3DPEHPK3PXP'
+    await choose(
+      tools,
+      `"Group","Title","Username","Password","URL","Notes","TOTP"\n"Root","Git","me","p","","","${uri}"\n"Root","Plain","me","p","","",""\n`,
+    )
+    expect(tools.text('.import-dialog .import-codes')).toBe('其中 1 条带两步验证码')
+    await tools.click('import-dialog', '导入')
+    const stored = JSON.parse(h.native.storedDocument()).entries as Record<string, unknown>[]
+    expect(stored.find((e) => e.title === 'Git')!.otp).toBe(uri)
+    expect(stored.find((e) => e.title === 'Plain')).not.toHaveProperty('otp')
+  })
+
   it('says plainly when the file is not a known format, and changes nothing', async () => {
     const tools = await mountTools(h)
     await choose(tools, 'just,some,columns\n1,2,3\n')
