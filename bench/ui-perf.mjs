@@ -221,8 +221,7 @@ async function unlockOnce(app) {
 }
 
 async function lock(app) {
-  await (await visible(app.session, '.lock-button')).click();
-  await app.waitForPath('/unlock');
+  await app.lock();
 }
 
 // The first entry in stored order that a search for this text shows (title or user name).

@@ -38,7 +38,7 @@ add_custom_command(
 add_library(lockwren_embedded_content STATIC ${LOCKWREN_CONTENT_CPP})
 target_link_libraries(lockwren_embedded_content PUBLIC lockwren_web)
 
-add_library(lockwren_app STATIC main/app.cpp main/app_context.cpp main/memory_tuning.cpp)
+add_library(lockwren_app STATIC main/app.cpp main/app_context.cpp main/app_hooks.cpp)
 configure_file(main/build_info.h.in ${CMAKE_BINARY_DIR}/generated/main/build_info.h @ONLY)
 target_include_directories(lockwren_app PUBLIC ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(lockwren_app PUBLIC lockwren_commands lockwren_embedded_content)
@@ -50,12 +50,12 @@ set(LOCKWREN_SHELL_BACKEND
   platform/downloads_gtk.cpp
   platform/single_instance_gtk.cpp)
 
-add_executable(lockwren main/main.cpp ${LOCKWREN_SHELL_BACKEND})
+add_executable(lockwren main/main.cpp main/wipe_on_free.cpp ${LOCKWREN_SHELL_BACKEND})
 target_link_libraries(lockwren PRIVATE lockwren_app PkgConfig::WEBKIT)
 set_target_properties(lockwren PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The same program with WebKit automation compiled in, for the end-to-end tests only.
-add_executable(lockwren-e2e main/main.cpp ${LOCKWREN_SHELL_BACKEND})
+add_executable(lockwren-e2e main/main.cpp main/wipe_on_free.cpp ${LOCKWREN_SHELL_BACKEND})
 target_compile_definitions(lockwren-e2e PRIVATE LOCKWREN_AUTOMATION=1)
 target_link_libraries(lockwren-e2e PRIVATE lockwren_app PkgConfig::WEBKIT)
 set_target_properties(lockwren-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "core/log.h"
 
@@ -17,11 +19,31 @@ InstanceLock hold_instance_lock(const std::filesystem::path& file) {
   lock.l_whence = SEEK_SET;
   // An open-file-description lock: unlike a process lock, closing another descriptor of the same
   // file elsewhere in the program does not drop it.
-  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return InstanceLock::held;  // fd stays open for good
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {  // fd stays open for good
+    const std::string pid = std::to_string(::getpid());
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+      // Only a second start's check of who holds the lock misses it: it then shows nothing.
+    }
+    return InstanceLock::held;
+  }
   const int error = errno;
   ::close(fd);
   return error == EAGAIN || error == EACCES ? InstanceLock::held_elsewhere
                                             : InstanceLock::unavailable;
+}
+
+std::optional<long> instance_lock_holder(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char text[24] = {};
+  const ssize_t size = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (size <= 0) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long pid = std::strtol(text, &end, 10);
+  if (end != text + size || errno != 0 || pid <= 0) return std::nullopt;
+  return pid;
 }
 
 std::filesystem::path instance_lock_path() { return log::get_log_dir() / "lockwren.lock"; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace lockwren {
@@ -15,7 +16,11 @@ enum class InstanceLock {
 
 // Takes the write lock of `file` (created owner-only if missing, never through a symbolic link)
 // without waiting. The lock belongs to the open file, which stays open until the process ends.
+// The holder writes its process id into the file.
 InstanceLock hold_instance_lock(const std::filesystem::path& file);
+
+// The process id that the lock's holder wrote into `file`; nullopt when there is none to read.
+std::optional<long> instance_lock_holder(const std::filesystem::path& file);
 
 // The lock file: "lockwren.lock" in the log directory.
 std::filesystem::path instance_lock_path();

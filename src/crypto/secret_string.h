@@ -1,20 +1,15 @@
 // Byte strings that hold key material or plaintext and are wiped before their memory is let go.
 #pragma once
 
-#include <openssl/crypto.h>
-
 #include <cstddef>
 #include <string>
 #include <utility>
 
+#include "core/wipe.h"
+
 namespace lockwren::crypto {
 
-// Overwrites every byte that `s` owns, up to its capacity, and leaves it empty.
-inline void wipe(std::string& s) {
-  s.resize(s.capacity());
-  OPENSSL_cleanse(s.data(), s.size());
-  s.clear();
-}
+using lockwren::wipe;
 
 // A string that is wiped when it goes out of scope. It is never copied; `release` hands the bytes
 // on without leaving a copy behind.
@@ -22,6 +17,8 @@ class SecretString {
  public:
   SecretString() = default;
   explicit SecretString(std::size_t size) : bytes_(size, '\0') {}
+  // Takes over `bytes` (a moved string keeps its buffer).
+  explicit SecretString(std::string&& bytes) : bytes_(std::move(bytes)) { wipe(bytes); }
   SecretString(const SecretString&) = delete;
   SecretString& operator=(const SecretString&) = delete;
   ~SecretString() { wipe(bytes_); }

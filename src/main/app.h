@@ -2,8 +2,17 @@
 
 namespace lockwren {
 
+// What the automation test build changes so that its journeys need not wait.
+struct TestSettings {
+  unsigned clipboard_clear_seconds = 0;  // 0: the program's own delay
+};
+
 // The start-up sequence: panic hook, hooks, context, then the shell's event loop until the
 // application ends. Returns the process's exit status.
-int run();
+int run(const TestSettings& test = {});
+
+// The delay before a copied or selected text is cleared: 30 seconds, or the test build's shorter
+// one (1 to 30).
+unsigned clipboard_clear_seconds(const TestSettings& test);
 
 }  // namespace lockwren

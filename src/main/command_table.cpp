@@ -9,6 +9,7 @@
 #include "core/panic.h"
 #include "crypto/key_derivation.h"
 #include "crypto/password_generator.h"
+#include "crypto/secret_string.h"
 #include "crypto/vault_cipher.h"
 #include "storage/vault_file_store.h"
 
@@ -39,13 +40,18 @@ const Command* find_command(std::string_view name) {
   return nullptr;
 }
 
+std::function<void()>& vault_locked_action() {
+  static std::function<void()> action;
+  return action;
+}
+
 CommandAnswer not_found(std::string_view name) {
   return failure("command " + std::string(name) + " not found");
 }
 
 }  // namespace
 
-const std::array<Command, 8> kCommands = {{
+const std::array<Command, 9> kCommands = {{
     {"vault_exists", [](const ArgReader&) { return success(storage::vault_exists()); }},
     {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); },
      true},
@@ -57,22 +63,22 @@ const std::array<Command, 8> kCommands = {{
     {"get_log_path", [](const ArgReader&) { return success(log::get_log_path()); }},
     {"derive_key",
      [](const ArgReader& args) {
-       const std::string password = args.string("password");
+       const crypto::SecretString password(args.string("password"));
        const std::optional<std::string> salt = args.optional_string("salt");
-       return from_result(crypto::derive_key(password, salt), as_pair);
+       return from_result(crypto::derive_key(password.bytes(), salt), as_pair);
      }},
     {"encrypt_data",
      [](const ArgReader& args) {
-       const std::string data = args.string("data");
-       const std::string key = args.string("key");
-       return from_result(crypto::encrypt_data(data, key), as_string);
+       const crypto::SecretString data(args.string("data"));
+       const crypto::SecretString key(args.string("key"));
+       return from_result(crypto::encrypt_data(data.bytes(), key.bytes()), as_string);
      },
      true},
     {"decrypt_data",
      [](const ArgReader& args) {
        const std::string encrypted = args.string("encryptedData");
-       const std::string key = args.string("key");
-       return from_result(crypto::decrypt_data(encrypted, key), as_string);
+       const crypto::SecretString key(args.string("key"));
+       return from_result(crypto::decrypt_data(encrypted, key.bytes()), as_string);
      }},
     {"generate_password",
      [](const ArgReader& args) {
@@ -82,7 +88,14 @@ const std::array<Command, 8> kCommands = {{
        const bool symbols = args.boolean("useSymbols");
        return from_result(crypto::generate_password(length, upper, numbers, symbols), as_string);
      }},
+    {"lock_vault",
+     [](const ArgReader&) {
+       if (const std::function<void()>& action = vault_locked_action()) action();
+       return success(nullptr);
+     }},
 }};
+
+void on_vault_locked(std::function<void()> action) { vault_locked_action() = std::move(action); }
 
 bool answer_may_be_kept(std::string_view name) {
   const Command* command = find_command(name);

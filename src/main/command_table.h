@@ -1,9 +1,10 @@
-// The command table: the eight named commands that the web content may call, each with the
+// The command table: the nine named commands that the web content may call, each with the
 // reading of its arguments and its body. Both the window's bridge and the lockwren-invoke tool go
 // through `handle_call`.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -20,7 +21,11 @@ struct Command {
   bool answer_may_be_kept = false;
 };
 
-extern const std::array<Command, 8> kCommands;
+extern const std::array<Command, 9> kCommands;
+
+// What `lock_vault` does besides answering null: the program that runs the window sets it (it
+// clears the selections and gives the page a new web process); elsewhere it does nothing.
+void on_vault_locked(std::function<void()> action);
 
 // Runs one call. `args_json` is the argument object as JSON text. An unknown name, an argument
 // text that is not a JSON object, or an argument that cannot be read fails with the bridge's own

@@ -1,7 +1,14 @@
-#include "main/app.h"
-#include "main/memory_tuning.h"
+#include <cstdlib>
 
-int main(int, char** argv) {
-  lockwren::use_large_page_heap(argv);
-  return lockwren::run();
+#include "main/app.h"
+
+int main() {
+  lockwren::TestSettings test;
+#ifdef LOCKWREN_AUTOMATION
+  // Test builds only: the clipboard journeys name a shorter delay.
+  if (const char* text = std::getenv("LOCKWREN_CLIPBOARD_CLEAR_SECONDS"); text != nullptr) {
+    test.clipboard_clear_seconds = static_cast<unsigned>(std::strtoul(text, nullptr, 10));
+  }
+#endif
+  return lockwren::run(test);
 }

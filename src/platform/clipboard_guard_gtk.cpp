@@ -1,6 +1,5 @@
 #include "platform/clipboard_guard_gtk.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include "crypto/secret_string.h"
@@ -21,18 +20,8 @@ struct TextRequest {
 
 }  // namespace
 
-unsigned clipboard_clear_seconds() {
-#ifdef LOCKWREN_AUTOMATION
-  if (const char* text = std::getenv("LOCKWREN_CLIPBOARD_CLEAR_SECONDS"); text != nullptr) {
-    const unsigned long seconds = std::strtoul(text, nullptr, 10);
-    if (seconds > 0 && seconds <= kClipboardClearSeconds) return static_cast<unsigned>(seconds);
-  }
-#endif
-  return kClipboardClearSeconds;
-}
-
-ClipboardGuard::ClipboardGuard(unsigned clear_seconds)
-    : clipboard_(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)),
+ClipboardGuard::ClipboardGuard(GdkAtom selection, unsigned clear_seconds)
+    : clipboard_(gtk_clipboard_get(selection)),
       owner_(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr))),
       clear_seconds_(clear_seconds) {
   g_object_set_data(owner_, "guard", this);
@@ -49,6 +38,13 @@ ClipboardGuard::~ClipboardGuard() {
   forget();
   g_object_set_data(owner_, "guard", nullptr);
   g_object_unref(owner_);
+}
+
+void ClipboardGuard::clear() {
+  generation_ += 1;  // a text answer still on its way is stale
+  // GTK lets go of the selection only where this process (the guard or the web view) holds it.
+  gtk_clipboard_clear(clipboard_);
+  forget();
 }
 
 // The selection changed hands. A window of this process that is not the guard's offer is the web

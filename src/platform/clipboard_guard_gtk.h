@@ -1,8 +1,9 @@
-// Copied secrets do not linger on the clipboard. When the web view puts text on the CLIPBOARD
-// selection (a copy in the page), the guard takes the text over, offers it again marked as a
-// secret for clipboard history managers (x-kde-passwordManagerHint: secret), and clears it after
-// a delay and when the program ends, but only while the clipboard still holds that text: whatever
-// another program put there since stays.
+// Copied and selected secrets do not linger. When the web view puts text on the CLIPBOARD
+// selection (a copy in the page) or on the PRIMARY selection (text selected in the page), the
+// guard of that selection takes the text over, offers it again marked as a secret for clipboard
+// history managers (x-kde-passwordManagerHint: secret), and clears it after a delay, when asked
+// (the vault was locked) and when the program ends, but only while the selection still holds that
+// text: whatever another program put there since stays.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -11,18 +12,19 @@
 
 namespace lockwren::platform {
 
-// The delay before a copied text is cleared. Fixed when the program is built; the automation test
-// build reads LOCKWREN_CLIPBOARD_CLEAR_SECONDS so that its journeys need not wait.
-unsigned clipboard_clear_seconds();
-
 class ClipboardGuard {
  public:
-  // After gtk_init, on the main thread.
-  explicit ClipboardGuard(unsigned clear_seconds);
+  // After gtk_init, on the main thread. `selection`: GDK_SELECTION_CLIPBOARD or
+  // GDK_SELECTION_PRIMARY.
+  ClipboardGuard(GdkAtom selection, unsigned clear_seconds);
   ClipboardGuard(const ClipboardGuard&) = delete;
   ClipboardGuard& operator=(const ClipboardGuard&) = delete;
   // Clears the clipboard if it still holds the guard's text.
   ~ClipboardGuard();
+
+  // Clears the selection now if this program holds it (the guard's text, or the web view's that
+  // the guard has not taken over yet).
+  void clear();
 
  private:
   static void on_owner_change(GtkClipboard*, GdkEventOwnerChange* event, gpointer self);

@@ -1,86 +1,68 @@
 #include "platform/downloads_gtk.h"
 
-#include <fcntl.h>
 #include <gtk/gtk.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
-
-#include "storage/os_error.h"
 
 namespace lockwren::platform {
 namespace {
 
-constexpr const char* kTargetKey = "lockwren-download-target";
+constexpr const char* kEndKey = "lockwren-download-end";
 
-// Where one download goes. WebKit writes into a temporary file beside the chosen one, made
-// owner-only by us; only a complete file is renamed into place.
-struct Target {
-  std::string name;  // the suggested file name, as the page gave it
-  std::string path;
-  std::string part;
+// What one download has gathered so far; handed to the hooks when it ends.
+struct Download {
+  const DownloadHooks* hooks = nullptr;
+  DownloadEnd end;
   bool ended = false;
 };
 
-Target* target_of(WebKitDownload* download) {
-  return static_cast<Target*>(g_object_get_data(G_OBJECT(download), kTargetKey));
+Download* download_of(WebKitDownload* download) {
+  return static_cast<Download*>(g_object_get_data(G_OBJECT(download), kEndKey));
 }
 
-// Tells the page how its download ended, as a DOM event in its own world.
-void report(WebKitDownload* download, const char* outcome, const std::string& reason) {
-  Target* target = target_of(download);
-  if (target == nullptr || target->ended) return;
-  target->ended = true;
-  WebKitWebView* view = webkit_download_get_web_view(download);
-  if (view == nullptr) return;
-  const nlohmann::json detail = {{"file", target->name}, {"outcome", outcome}, {"reason", reason}};
-  const std::string script = "document.dispatchEvent(new CustomEvent('lockwren-download',{detail:" +
-                             detail.dump(-1, ' ', true) + "}))";
-  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr);
+// Ends the download once: the hooks place the file (or not) and tell the page.
+void finish(WebKitDownload* download, DownloadEnd::How how, std::string reason = {}) {
+  Download* state = download_of(download);
+  if (state == nullptr || state->ended) return;
+  state->ended = true;
+  state->end.how = how;
+  state->end.reason = std::move(reason);
+  const std::string script = state->hooks->end(state->end);
+  if (WebKitWebView* view = webkit_download_get_web_view(download)) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
 }
 
-void fail(WebKitDownload* download, const std::string& reason) {
-  report(download, "failed", reason);
-  webkit_download_cancel(download);
-}
-
-void write_to(WebKitDownload* download, const std::string& path) {
-  Target* target = target_of(download);
-  gchar* directory = g_path_get_dirname(path.c_str());
-  gchar* base = g_path_get_basename(path.c_str());
-  std::string part = std::string(directory) + "/." + base + ".XXXXXX";
-  g_free(directory);
-  g_free(base);
-  const int fd = g_mkstemp_full(part.data(), O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    fail(download, storage::os_error_text(errno));
+void write_to(WebKitDownload* download, const char* target) {
+  Download* state = download_of(download);
+  std::string error;
+  const std::optional<std::filesystem::path> staged = state->hooks->stage(state->end.name, error);
+  if (!staged) {
+    finish(download, DownloadEnd::How::failed, error);
+    webkit_download_cancel(download);
     return;
   }
-  close(fd);
-  target->path = path;
-  target->part = part;
+  state->end.staged = *staged;
+  state->end.target = target;
   webkit_download_set_allow_overwrite(download, TRUE);
-  webkit_download_set_destination(download, part.c_str());
+  webkit_download_set_destination(download, staged->c_str());
 }
 
 void on_chosen(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto* download = static_cast<WebKitDownload*>(data);
-  if (response == GTK_RESPONSE_ACCEPT) {
-    gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    if (path != nullptr) {
-      write_to(download, path);
-      g_free(path);
-    } else {
-      fail(download, "not a local file");
-    }
+  gchar* path = response == GTK_RESPONSE_ACCEPT
+                    ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
+                    : nullptr;
+  if (path != nullptr) {
+    write_to(download, path);
+    g_free(path);
   } else {
-    report(download, "cancelled", "");
+    if (response == GTK_RESPONSE_ACCEPT) {
+      finish(download, DownloadEnd::How::failed, "not a local file");
+    } else {
+      finish(download, DownloadEnd::How::cancelled);
+    }
     webkit_download_cancel(download);
   }
   g_object_unref(dialog);
@@ -106,11 +88,12 @@ void ask_where(WebKitDownload* download, const char* suggested) {
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
   gchar* name =
       g_path_get_basename(suggested != nullptr && *suggested != '\0' ? suggested : "download");
-  target_of(download)->name = name;
+  download_of(download)->end.name = name;
 #ifdef LOCKWREN_AUTOMATION
   // Test builds only: the end-to-end tests name a directory instead of answering a dialog.
   if (const char* directory = g_getenv("LOCKWREN_DOWNLOAD_DIR")) {
-    write_to(download, std::string(directory) + "/" + name);
+    const std::string target = std::string(directory) + "/" + name;
+    write_to(download, target.c_str());
     g_free(name);
     return TRUE;
   }
@@ -121,32 +104,22 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 }
 
 void on_failed(WebKitDownload* download, GError* error, gpointer) {
-  Target* target = target_of(download);
-  if (!target->part.empty()) std::remove(target->part.c_str());
-  const bool cancelled =
-      g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
-  if (cancelled) {
-    report(download, "cancelled", "");
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    finish(download, DownloadEnd::How::cancelled);
   } else {
-    report(download, "failed", error != nullptr ? error->message : "unknown error");
+    finish(download, DownloadEnd::How::failed, error != nullptr ? error->message : "");
   }
 }
 
 void on_finished(WebKitDownload* download, gpointer) {
-  Target* target = target_of(download);
-  if (target->ended) return;  // "failed" came first
-  if (std::rename(target->part.c_str(), target->path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(target->part.c_str());
-    report(download, "failed", storage::os_error_text(error));
-    return;
-  }
-  report(download, "finished", "");
+  finish(download, DownloadEnd::How::finished);  // after "failed", nothing more happens
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  g_object_set_data_full(G_OBJECT(download), kTargetKey, new Target,
-                         [](gpointer data) { delete static_cast<Target*>(data); });
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer hooks) {
+  auto* state = new Download;
+  state->hooks = static_cast<const DownloadHooks*>(hooks);
+  g_object_set_data_full(G_OBJECT(download), kEndKey, state,
+                         [](gpointer data) { delete static_cast<Download*>(data); });
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
@@ -154,10 +127,9 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 
 }  // namespace
 
-void handle_downloads(WebKitWebContext* context) {
-  // WebKit's network process writes a download's file itself, replacing the one made for it, with
-  // the mode its umask allows; start-up makes that umask owner-only (see main/app.cpp).
-  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+void handle_downloads(WebKitWebContext* context, const DownloadHooks& hooks) {
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started),
+                   const_cast<DownloadHooks*>(&hooks));
 }
 
 }  // namespace lockwren::platform

@@ -5,13 +5,19 @@
 //  - It opens one window from `context`, registers `web.scheme` as a secure scheme and loads
 //    `web.start_url`. Each request of that scheme goes to `hooks.content` with its full URL; the
 //    answer's bytes, media type and headers go back unchanged, and no answer fails the request.
-//  - Every navigation asks `hooks.navigation`: load it, refuse it, or save it as a download.
+//  - Every navigation asks `hooks.navigation`: load it, refuse it, or save it as a download. A
+//    download asks the person where to save it (the platform's save dialog), is written where
+//    `hooks.downloads.stage` says and ends through `hooks.downloads.end`, whose script it runs in
+//    the page's main world.
 //  - It injects `web.relay_script` at document start into the isolated world `web.bridge_world`
 //    of the top frame of pages matching `web.page_pattern`, with the message handler
 //    `web.bridge_handler` there and nowhere else. Each message (a string; anything else counts as
 //    the empty text) goes, with the URL of the view's page, to `hooks.message`, whose text is the
 //    reply. Messages arrive on the main thread, one at a time.
-//  - Once the event loop runs and the window exists it calls `hooks.setup`, before any message.
+//  - Once the event loop runs and the window exists it calls `hooks.setup`, before any message,
+//    with what the program may ask of the window from then on (WindowControl).
+//  - Text that the page copies or selects is guarded: taken over, marked as a secret for
+//    clipboard managers and cleared after `clipboard_clear_seconds` (clipboard_guard_gtk.h).
 //  - The page may not read the clipboard, has no developer tools, and keeps its storage in
 //    `web.data_dir`.
 #pragma once
@@ -66,13 +72,59 @@ struct AppContext {
   WindowSettings main_window;
   Icon default_icon;
   WebSettings web;
+  unsigned clipboard_clear_seconds = 30;
+};
+
+// What platform-neutral code may ask of the running window, on the main thread.
+struct WindowControl {
+  // Clears the clipboard and the primary selection where this program still holds them.
+  std::function<void()> clear_selections;
+  // Ends the page's web process, so that its memory goes back to the system, and loads the start
+  // page in a new one once the message being answered has had its answer.
+  std::function<void()> restart_page;
+};
+
+// How a download that the page started ended.
+struct DownloadEnd {
+  enum class How { finished, cancelled, failed };
+  How how = How::failed;
+  std::string name;               // the file name that the page suggested
+  std::filesystem::path staged;   // where WebKit wrote it; empty when it never got that far
+  std::filesystem::path target;   // where the person chose to save it; empty when not chosen
+  std::string reason;             // why it failed, as WebKit said
+};
+
+// Downloads (exports and backups) are written by WebKit into a place that `stage` names and then
+// handed to `end`, which places the file where the person chose and answers the script that
+// tells the page how it ended.
+struct DownloadHooks {
+  // A new path for the download `name`; nullopt (with `error` set) when none can be made.
+  std::function<std::optional<std::filesystem::path>(std::string_view name, std::string& error)>
+      stage;
+  std::function<std::string(const DownloadEnd& end)> end;
+};
+
+// The application's name on the session bus, as a start finds it.
+struct BusName {
+  bool held_elsewhere = false;  // another connection owns it
+  std::optional<long> owner;    // that owner's process id, when the bus tells it
+};
+
+// What a start does once it knows whether another program runs.
+enum class InstanceAction {
+  start,
+  show_running_and_end,  // ask the name's owner to show its window, then end with status 0
+  end,                   // end with status 0
 };
 
 struct Hooks {
-  std::function<void()> setup;
+  // Before any window: decides from the bus name what this start does.
+  std::function<InstanceAction(const BusName& bus)> instance;
+  std::function<void(const WindowControl& window)> setup;
   std::function<std::string(std::string_view page_url, std::string_view message)> message;
   std::function<std::optional<ContentResponse>(std::string_view url)> content;
   std::function<web::Navigation(std::string_view url, bool new_window)> navigation;
+  DownloadHooks downloads;
 };
 
 // The shell could not start (no display, no web view).

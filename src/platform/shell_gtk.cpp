@@ -4,12 +4,15 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <string.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "core/wipe.h"
 #include "platform/clipboard_guard_gtk.h"
 #include "platform/downloads_gtk.h"
 #include "platform/shell.h"
@@ -21,6 +24,7 @@ namespace {
 struct Shell {
   const AppContext* context = nullptr;
   const Hooks* hooks = nullptr;
+  WindowControl control;
   bool automation = false;
   WebKitWebContext* web_context = nullptr;
   WebKitWebView* view = nullptr;
@@ -30,11 +34,18 @@ struct Shell {
 
 std::string_view text_of(const char* text) { return text != nullptr ? text : ""; }
 
-// A GBytes that owns the text: no copy on our side.
+// A GBytes that owns the text: no copy on our side. The text may be a secret: it is wiped when
+// the GBytes lets go of it.
 GBytes* bytes_of(std::string text) {
   auto* heap = new std::string(std::move(text));
   return g_bytes_new_with_free_func(
-      heap->data(), heap->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
+      heap->data(), heap->size(),
+      [](gpointer p) {
+        auto* owned = static_cast<std::string*>(p);
+        wipe(*owned);
+        delete owned;
+      },
+      heap);
 }
 
 // --- Content ---------------------------------------------------------------------------------
@@ -83,6 +94,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     gsize size = 0;
     const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     answer = shell->hooks->message(page, std::string_view(text != nullptr ? text : "", size));
+    // Our own copy of the message, which may hold a password or the vault's clear text.
+    if (text != nullptr) ::explicit_bzero(const_cast<char*>(text), size);
     g_bytes_unref(bytes);
   } else {
     answer = shell->hooks->message(page, "");
@@ -233,25 +246,34 @@ WebKitUserContentManager* make_content_manager(Shell* shell) {
   return manager;
 }
 
-void create_main_window(Shell* shell) {
-  const WindowSettings& settings = shell->context->main_window;
+// A view in a web process of its own, loading the start page.
+WebKitWebView* make_view(Shell* shell) {
   WebKitUserContentManager* content_manager = make_content_manager(shell);
-  shell->view = WEBKIT_WEB_VIEW(g_object_new(
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", shell->web_context, "user-content-manager",
       content_manager, "is-controlled-by-automation", shell->automation ? TRUE : FALSE, nullptr));
   g_object_unref(content_manager);
-  WebKitSettings* web_settings = webkit_web_view_get_settings(shell->view);
+  WebKitSettings* web_settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(web_settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(web_settings, FALSE);
   // A form-and-list interface gains nothing from GPU compositing; drawing without it saves the
   // web process about 90 MiB (measured under Mesa's software renderer).
   webkit_settings_set_hardware_acceleration_policy(web_settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  g_signal_connect(shell->view, "decide-policy", G_CALLBACK(on_decide_policy), shell);
-  g_signal_connect(shell->view, "create", G_CALLBACK(on_create), shell);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), shell);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), shell);
+  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), shell->window);
+  // The web content itself is held at its starting size as the minimum: the window can grow,
+  // never shrink below it.
+  const WindowSettings& settings = shell->context->main_window;
+  gtk_widget_set_size_request(GTK_WIDGET(view), settings.width, settings.height);
+  webkit_web_view_load_uri(view, shell->context->web.start_url.c_str());
+  return view;
+}
 
+void create_main_window(Shell* shell) {
+  const WindowSettings& settings = shell->context->main_window;
   shell->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  g_signal_connect_swapped(shell->view, "close", G_CALLBACK(gtk_widget_destroy), shell->window);
   gtk_window_set_title(GTK_WINDOW(shell->window), settings.title.c_str());
   gtk_window_set_role(GTK_WINDOW(shell->window), settings.label.c_str());
   // The installed theme icon where there is one; otherwise the default icon stays.
@@ -260,17 +282,29 @@ void create_main_window(Shell* shell) {
   gtk_window_add_accel_group(GTK_WINDOW(shell->window), accel);
   gtk_window_set_titlebar(GTK_WINDOW(shell->window), make_header_bar(shell, accel));
   g_object_unref(accel);
-  // The web content itself is held at its starting size as the minimum: the window can grow,
-  // never shrink below it.
-  gtk_widget_set_size_request(GTK_WIDGET(shell->view), settings.width, settings.height);
+  shell->view = make_view(shell);
   gtk_container_add(GTK_CONTAINER(shell->window), GTK_WIDGET(shell->view));
   g_signal_connect(shell->window, "window-state-event", G_CALLBACK(on_window_state), shell);
   g_signal_connect(shell->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  webkit_web_view_load_uri(shell->view, shell->context->web.start_url.c_str());
   gtk_widget_show_all(shell->window);
   gtk_widget_grab_focus(GTK_WIDGET(shell->view));
   gtk_window_present(GTK_WINDOW(shell->window));
+}
+
+// The page goes on in a new view with a web process of its own; the old view is destroyed, and
+// its web process ends with it, taking its memory back to the system.
+gboolean on_restart_page(gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  WebKitWebView* old = shell->view;
+  g_signal_handlers_disconnect_by_data(old, shell->window);
+  g_signal_handlers_disconnect_by_data(old, shell);
+  shell->view = make_view(shell);
+  gtk_widget_destroy(GTK_WIDGET(old));
+  gtk_container_add(GTK_CONTAINER(shell->window), GTK_WIDGET(shell->view));
+  gtk_widget_show(GTK_WIDGET(shell->view));
+  gtk_widget_grab_focus(GTK_WIDGET(shell->view));
+  return G_SOURCE_REMOVE;
 }
 
 #ifdef LOCKWREN_AUTOMATION
@@ -297,7 +331,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 gboolean on_loop_ready(gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   create_main_window(shell);
-  shell->hooks->setup();
+  shell->hooks->setup(shell->control);
   return G_SOURCE_REMOVE;
 }
 
@@ -312,18 +346,34 @@ int run_application(const AppContext& context, const Hooks& hooks) {
   g_set_prgname(context.package.identifier.c_str());
   gdk_set_program_class(context.package.identifier.c_str());
   set_default_icon(context.default_icon);
-  const ClipboardGuard clipboard_guard(clipboard_clear_seconds());
+  ClipboardGuard clipboard_guard(GDK_SELECTION_CLIPBOARD, context.clipboard_clear_seconds);
+  ClipboardGuard primary_guard(GDK_SELECTION_PRIMARY, context.clipboard_clear_seconds);
 
   Shell shell;
   shell.context = &context;
   shell.hooks = &hooks;
-  const SingleInstance instance(context.package.identifier, [&shell] { return shell.window; });
-  if (!instance.is_first()) return 0;
+  shell.control.clear_selections = [&clipboard_guard, &primary_guard] {
+    clipboard_guard.clear();
+    primary_guard.clear();
+  };
+  shell.control.restart_page = [&shell] {
+    g_idle_add_full(G_PRIORITY_DEFAULT, on_restart_page, &shell, nullptr);
+  };
+  SingleInstance instance(context.package.identifier, [&shell] { return shell.window; });
+  switch (hooks.instance(instance.bus())) {
+    case InstanceAction::start:
+      break;
+    case InstanceAction::show_running_and_end:
+      instance.show_owner();
+      return 0;
+    case InstanceAction::end:
+      return 0;
+  }
 #ifdef LOCKWREN_AUTOMATION
   shell.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
 #endif
   shell.web_context = make_web_context(&shell);
-  handle_downloads(shell.web_context);
+  handle_downloads(shell.web_context, hooks.downloads);
 #ifdef LOCKWREN_AUTOMATION
   if (shell.automation) {
     webkit_web_context_set_automation_allowed(shell.web_context, TRUE);

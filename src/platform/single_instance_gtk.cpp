@@ -4,10 +4,8 @@
 #include <gdk/gdkx.h>
 #endif
 
-#include <cstdio>
 #include <utility>
 
-#include "core/instance_lock.h"
 
 namespace lockwren::platform {
 
@@ -16,33 +14,30 @@ SingleInstance::SingleInstance(const std::string& application_id,
     : window_(std::move(window)) {
   application_ = gtk_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
-  // Without a session bus this succeeds as a program of its own; the lock then decides alone.
   GError* error = nullptr;
-  if (g_application_register(G_APPLICATION(application_), nullptr, &error) &&
-      g_application_get_is_remote(G_APPLICATION(application_))) {
-    // The running program presents its window; the request must leave before this one ends.
-    g_application_activate(G_APPLICATION(application_));
-    g_dbus_connection_flush_sync(g_application_get_dbus_connection(G_APPLICATION(application_)),
-                                 nullptr, nullptr);
-    first_ = false;
+  if (!g_application_register(G_APPLICATION(application_), nullptr, &error) ||
+      !g_application_get_is_remote(G_APPLICATION(application_))) {
+    g_clear_error(&error);
     return;
   }
-  g_clear_error(&error);
-
-  switch (hold_instance_lock(instance_lock_path())) {
-    case InstanceLock::held:
-      break;
-    case InstanceLock::held_elsewhere:
-      std::fputs("Lockwren is already running.\n", stderr);
-      first_ = false;
-      break;
-    case InstanceLock::unavailable:
-      std::fputs(
-          "Lockwren: the instance lock could not be taken; a second start would not be "
-          "noticed.\n",
-          stderr);
-      break;
+  bus_.held_elsewhere = true;
+  GDBusConnection* connection = g_application_get_dbus_connection(G_APPLICATION(application_));
+  GVariant* answer = g_dbus_connection_call_sync(
+      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "GetConnectionUnixProcessID", g_variant_new("(s)", application_id.c_str()),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+  if (answer != nullptr) {
+    guint32 pid = 0;
+    g_variant_get(answer, "(u)", &pid);
+    bus_.owner = static_cast<long>(pid);
+    g_variant_unref(answer);
   }
+}
+
+void SingleInstance::show_owner() {
+  g_application_activate(G_APPLICATION(application_));
+  GDBusConnection* connection = g_application_get_dbus_connection(G_APPLICATION(application_));
+  if (connection != nullptr) g_dbus_connection_flush_sync(connection, nullptr, nullptr);
 }
 
 // The application stays registered for the life of the process: finalizing it without

@@ -1,6 +1,6 @@
-// One program per user: a second start does not open a second window on the same vault. Where a
-// session bus exists, the running program is asked to bring its window to the front (GtkApplication
-// uniqueness); in any case the instance lock decides, and a second start says so on standard error.
+// The application's name on the session bus (GtkApplication uniqueness): registering it tells
+// whether another connection owns it, and which process; the owner can be asked to show its
+// window. Without a session bus the name counts as free.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -8,26 +8,30 @@
 #include <functional>
 #include <string>
 
+#include "platform/shell.h"
+
 namespace lockwren::platform {
 
 class SingleInstance {
  public:
-  // After gtk_init, before any window. Whenever another start asks the running program to show
-  // itself, the window that `window` answers (if any yet) is brought to the front.
+  // After gtk_init, before any window. Whenever another start asks this program to show itself,
+  // the window that `window` answers (if any yet) is brought to the front.
   SingleInstance(const std::string& application_id, std::function<GtkWidget*()> window);
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
   ~SingleInstance();
 
-  // False when another instance runs: this one has done what it could and should end with 0.
-  bool is_first() const { return first_; }
+  const BusName& bus() const { return bus_; }
+
+  // Asks the name's owner to show its window; the request has left when this returns.
+  void show_owner();
 
  private:
   static void on_activate(GApplication*, gpointer self);
 
   GtkApplication* application_ = nullptr;  // never released
   std::function<GtkWidget*()> window_;
-  bool first_ = true;
+  BusName bus_;
 };
 
 }  // namespace lockwren::platform

@@ -97,37 +97,8 @@ void remove_abandoned_files(const std::filesystem::path& dir, const std::string&
   }
 }
 
-}  // namespace
-
-Result<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_size) {
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come; without
-  // O_NOCTTY, a terminal device could become the program's controlling terminal.
-  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) return os_error(errno);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return os_error(errno);
-  if (S_ISDIR(info.st_mode)) return os_error(EISDIR);
-  if (!S_ISREG(info.st_mode)) return Error{kNotARegularFile};
-  if (static_cast<std::uintmax_t>(info.st_size) > max_size) return too_large(max_size);
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char chunk[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    // The file may grow while it is read.
-    if (bytes.size() + static_cast<std::size_t>(n) > max_size) return too_large(max_size);
-    bytes.append(chunk, static_cast<std::size_t>(n));
-  }
-  return bytes;
-}
-
-Status replace_file_atomically(const std::filesystem::path& path, std::string_view data) {
-  const std::filesystem::path target = replacement_target(path);
+// Writes `data` to a new owner-only file beside `target` and renames it over `target`.
+Status write_atomically(const std::filesystem::path& target, std::string_view data) {
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {
     // rename() would report a directory with another error number, and only after the new file
@@ -162,6 +133,46 @@ Status replace_file_atomically(const std::filesystem::path& path, std::string_vi
   sync_directory(dir);
   remove_abandoned_files(dir, stem);
   return ok_status();
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_size) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come; without
+  // O_NOCTTY, a terminal device could become the program's controlling terminal.
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return os_error(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return os_error(errno);
+  if (S_ISDIR(info.st_mode)) return os_error(EISDIR);
+  if (!S_ISREG(info.st_mode)) return Error{kNotARegularFile};
+  if (static_cast<std::uintmax_t>(info.st_size) > max_size) return too_large(max_size);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    // The file may grow while it is read.
+    if (bytes.size() + static_cast<std::size_t>(n) > max_size) return too_large(max_size);
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+Status replace_file_atomically(const std::filesystem::path& path, std::string_view data) {
+  return write_atomically(replacement_target(path), data);
+}
+
+Status place_file_atomically(const std::filesystem::path& path, std::string_view data) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return Error{kLinkRefused};
+  // Renaming over a link that appears meanwhile replaces the link itself: it is never followed.
+  return write_atomically(path, data);
 }
 
 }  // namespace lockwren::storage

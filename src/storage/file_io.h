@@ -29,4 +29,12 @@ inline constexpr const char* kNotARegularFile = "Vault file is not a regular fil
 // new files of earlier replacements that were killed before their rename are removed too.
 Status replace_file_atomically(const std::filesystem::path& path, std::string_view data);
 
+// The same for a file that the person chose (an export): a symbolic link at `path` is refused with
+// kLinkRefused and left as it is, and one that appears there meanwhile is replaced, never
+// followed. The new file is made with O_EXCL, so no link planted beside it is followed either.
+Status place_file_atomically(const std::filesystem::path& path, std::string_view data);
+
+inline constexpr const char* kLinkRefused =
+    "The chosen file is a symbolic link; nothing was written";
+
 }  // namespace lockwren::storage

@@ -27,26 +27,33 @@ std::string BridgeEndpoint::answer(std::string_view page_url, std::string_view m
   }
   std::optional<BridgeCall> call = read_call(message);
   if (!call) return write_answer(read_id(message), refuse("invalid command message"));
+  json header = read_header(message);
+  std::string written = answer_call(*call, header);
+  // Both hold the call's arguments: a password, a key or the vault's clear text.
+  wipe_strings(call->args);
+  wipe_strings(header);
+  return written;
+}
 
+std::string BridgeEndpoint::answer_call(BridgeCall& call, const json& header) {
   // A spliced text arrives as the argument it belongs to; the whole text takes its place.
-  const json header = read_header(message);
   if (const auto splice_member = header.find("splice"); splice_member != header.end()) {
     const std::optional<Splice> splice = read_splice(*splice_member);
     const auto key = header.find("text");
     std::optional<std::string> text;
     if (splice && key != header.end()) {
       text = shared_.restore(
-          call->args[key->get_ref<const std::string&>()].get_ref<const std::string&>(), *splice);
+          call.args[key->get_ref<const std::string&>()].get_ref<const std::string&>(), *splice);
     }
     if (!text) {
-      return write_answer(call->id, refuse(std::string(kResend)), {{"resend", true}});
+      return write_answer(call.id, refuse(std::string(kResend)), {{"resend", true}});
     }
-    call->args[key->get_ref<const std::string&>()] = std::move(*text);
+    call.args[key->get_ref<const std::string&>()] = std::move(*text);
   }
 
-  CommandAnswer result = run_(call->name, call->args);
-  if (!result.ok || !result.value.is_string() || !may_keep_(call->name)) {
-    return write_answer(call->id, std::move(result));
+  CommandAnswer result = run_(call.name, call.args);
+  if (!result.ok || !result.value.is_string() || !may_keep_(call.name)) {
+    return write_answer(call.id, std::move(result));
   }
 
   json sharing = json::object();
@@ -61,7 +68,7 @@ std::string BridgeEndpoint::answer(std::string_view page_url, std::string_view m
   if (splice) sharing["splice"] = write_splice(*splice);
   if (const std::uint64_t kept = shared_.keep(text); kept != 0) sharing["kept"] = kept;
   if (splice) result.value = std::move(rest);
-  return write_answer(call->id, std::move(result), sharing);
+  return write_answer(call.id, std::move(result), sharing);
 }
 
 }  // namespace lockwren::web

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "web/bridge_message.h"
 #include "web/command_answer.h"
 #include "web/shared_text.h"
 
@@ -24,7 +25,12 @@ class BridgeEndpoint {
 
   std::string answer(std::string_view page_url, std::string_view message);
 
+  // Drops the text held with the relay (the page that held it is gone).
+  void forget() { shared_ = SharedText(); }
+
  private:
+  std::string answer_call(BridgeCall& call, const nlohmann::json& header);
+
   CommandRunner run_;
   std::function<bool(std::string_view)> may_keep_;
   SharedText shared_;

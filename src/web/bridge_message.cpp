@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/wipe.h"
+
 namespace lockwren {
 namespace {
 
@@ -78,7 +80,17 @@ std::string write_answer(const json& id, CommandAnswer answer, const json& membe
     written += '\n';
     written += value;
   }
+  wipe_strings(answer.value);
+  wipe_strings(header);
   return written;
+}
+
+void wipe_strings(json& value) {
+  if (value.is_string()) {
+    wipe(value.get_ref<std::string&>());
+  } else if (value.is_structured()) {
+    for (json& member : value) wipe_strings(member);
+  }
 }
 
 }  // namespace lockwren

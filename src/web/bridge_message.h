@@ -39,7 +39,12 @@ nlohmann::json read_header(std::string_view message);
 // Writes the answer to the call with this id. Characters beyond ASCII in the header are written
 // as escapes; a string result is written as it is. `members` go into the header too; they are the
 // relay's (shared_text.h), never the page's.
+// The answer's value is wiped (wipe_strings) once it is written.
 std::string write_answer(const nlohmann::json& id, CommandAnswer answer,
                          const nlohmann::json& members = nlohmann::json::object());
+
+// Overwrites every string in `value`, however deep, before its memory is let go: calls and
+// answers carry passwords, keys and the vault's clear text.
+void wipe_strings(nlohmann::json& value);
 
 }  // namespace lockwren

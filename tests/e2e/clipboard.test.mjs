@@ -6,7 +6,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { after, afterEach, before, test } from 'node:test';
 
 import { makeHome, sleep, startDisplay, waitFor } from './harness.mjs';
-import { addRecord, cardButton, createVault, launch, quitAll, toast } from './main-screen.mjs';
+import { addRecord, card, cardButton, createVault, launch, quitAll, toast } from './main-screen.mjs';
 
 // The test build reads the delay from the environment; the shipped program waits 30 seconds.
 const DELAY_SECONDS = 2;
@@ -23,10 +23,10 @@ afterEach(async () => {
 });
 after(() => display.stop());
 
-// What the clipboard offers as `target`; null when nobody holds it.
-function offered(target = 'UTF8_STRING') {
+// What the clipboard (or the primary selection) offers as `target`; null when nobody holds it.
+function offered(target = 'UTF8_STRING', selection = 'clipboard') {
   try {
-    return execFileSync('xclip', ['-o', '-selection', 'clipboard', '-t', target], {
+    return execFileSync('xclip', ['-o', '-selection', selection, '-t', target], {
       env: { ...process.env, DISPLAY: display.name },
       stdio: ['ignore', 'pipe', 'ignore'],
     }).toString();
@@ -47,9 +47,9 @@ async function otherProgramCopies(text) {
   return other;
 }
 
-async function copiedPassword() {
+async function copiedPassword(delaySeconds = DELAY_SECONDS) {
   const app = await launch(display, makeHome(), {
-    LOCKWREN_CLIPBOARD_CLEAR_SECONDS: String(DELAY_SECONDS),
+    LOCKWREN_CLIPBOARD_CLEAR_SECONDS: String(delaySeconds),
   });
   await createVault(app);
   await addRecord(app.session, 'passwords', { title: 'Mail', username: 'me', password: PASSWORD });
@@ -77,4 +77,46 @@ test('what another program copied since stays, after the delay and after the end
   assert.equal(offered(), 'not ours');
   await app.quit();
   assert.equal(offered(), 'not ours');
+});
+
+// Selects the revealed password on the card the way a drag of the mouse would.
+async function selectRevealedPassword(session) {
+  await (await cardButton(session, 'Mail', '.reveal-password')).click();
+  await waitFor(async () => (await card(session, 'Mail')).rows.some((row) => row[1] === PASSWORD), 'the password in clear');
+  await session.execute(
+    `const [text] = arguments;
+     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+     while (walker.nextNode()) {
+       const node = walker.currentNode;
+       if (node.data.includes(text)) {
+         const range = document.createRange();
+         range.setStart(node, node.data.indexOf(text));
+         range.setEnd(node, node.data.indexOf(text) + text.length);
+         getSelection().removeAllRanges();
+         getSelection().addRange(range);
+         return;
+       }
+     }
+     throw new Error('no such text');`,
+    PASSWORD,
+  );
+}
+
+test('a password selected in the page is marked as a secret in the primary selection and gone after the delay', async () => {
+  const app = await copiedPassword();
+  await waitFor(() => offered() === null, 'the clipboard to be cleared', 20_000);
+  await selectRevealedPassword(app.session);
+  await waitFor(() => offered('UTF8_STRING', 'primary') === PASSWORD, 'the selected password in the primary selection');
+  assert.equal(offered('x-kde-passwordManagerHint', 'primary'), 'secret');
+  await waitFor(() => offered('UTF8_STRING', 'primary') === null, 'the primary selection to be cleared', 20_000);
+});
+
+test('locking clears the clipboard and the primary selection at once, and only where they hold our text', async () => {
+  const app = await copiedPassword(30);
+  await selectRevealedPassword(app.session);
+  await waitFor(() => offered('UTF8_STRING', 'primary') === PASSWORD, 'the selected password in the primary selection');
+  assert.equal(offered(), PASSWORD);
+
+  await app.lock();
+  await waitFor(() => offered() === null && offered('UTF8_STRING', 'primary') === null, 'both to be cleared', 10_000);
 });

@@ -105,7 +105,7 @@ describe('groups', () => {
     await toast(session, '服务器分组已创建');
     await waitForTexts(session, '.group-item', ['STemp']);
 
-    await (await visible(session, '.lock-button', '退出登录')).click();
+    await app.lock();
     await unlock(app);
     await visible(session, '.add-button', '添加密码');
     await waitForTexts(session, '.group-item', []);

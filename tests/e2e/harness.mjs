@@ -183,6 +183,27 @@ class RunningApp {
     );
   }
 
+  // Locks with the navigation bar's button (or `button`, a CSS selector) and goes on in the new
+  // view that the lock opens on the unlock screen: the view of the locked vault ends with its web
+  // process. The click is made from a timer, after this command's answer has left that view.
+  async lock(button = '.lock-button') {
+    await waitFor(() => this.session.execute('return !!document.querySelector(arguments[0])', button), button);
+    const locked = await this.session.windowHandle();
+    await this.session.execute(
+      `const button = document.querySelector(arguments[0]);
+       setTimeout(() => button.click(), 100);`,
+      button,
+    );
+    const next = await waitFor(
+      async () => (await this.session.windowHandles()).find((handle) => handle !== locked),
+      'the new view',
+    );
+    await this.session.switchToWindow(next);
+    await waitFor(async () => !(await this.session.windowHandles()).includes(locked), 'the locked view to close');
+    await this.waitForPage();
+    await this.waitForPath('/unlock');
+  }
+
   // Calls a command through the page's bridge; resolves { ok, value } or { ok: false, error }.
   invoke(name, args = {}) {
     return this.session.executeAsync(

@@ -76,7 +76,7 @@ describe('a large vault', () => {
     await createVault(app);
     await writeDocument(app, { entries, servers: [], passwordGroups: [], serverGroups: [] });
     const lockAndUnlock = async () => {
-      await (await visible(app.session, '.lock-button')).click();
+      await app.lock();
       await unlock(app);
     };
     await lockAndUnlock();

@@ -148,8 +148,7 @@ test('no password, key, salt or note is left in the clear anywhere', async (t) =
   );
   await copy(app.session, github.title, '.copy-password', '密码已复制到剪贴板', github.password);
 
-  await (await visible(app.session, '.lock-button')).click();
-  await app.waitForPath('/unlock');
+  await app.lock();
   await typeInto(app.session, 'input[placeholder="输入主密码"]', WRONG_PASSWORD);
   await (await visible(app.session, '.unlock-button')).click();
   await waitFor(

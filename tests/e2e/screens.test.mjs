@@ -134,8 +134,8 @@ describe('setup and unlock screens', () => {
     assert.equal(derivations(app) - before, 1);
     await element(app, '.navbar-tabs .tab-passwords.el-button--primary');
 
-    await (await buttonNamed(app, '.navbar button', '退出登录')).click();
-    await app.waitForPath('/unlock');
+    await buttonNamed(app, '.navbar button', '退出登录');
+    await app.lock('.navbar .lock-button');
     await unlockScreenIsFresh(app);
     assert.deepEqual(await app.policyViolations(), []);
     await app.quit();

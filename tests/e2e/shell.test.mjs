@@ -140,39 +140,33 @@ describe('the program\'s processes', () => {
     }
   });
 
-  test('the program runs on a heap of huge pages; its web process gets the environment it was given', async () => {
+  test('the program runs as it was launched: its own name, and the environment it was given, as do its web processes', async () => {
     const home = makeHome();
-    const env = { ...process.env, HOME: home, DISPLAY: display.name, GLIBC_TUNABLES: 'glibc.malloc.check=0' };
+    const env = { ...process.env, HOME: home, DISPLAY: display.name, GLIBC_TUNABLES: 'glibc.malloc.check=0', LOCKWREN_PROBE: 'x y' };
     delete env.WAYLAND_DISPLAY;
     delete env.Malloc;
     const child = spawn(path.join(buildDir, 'lockwren'), [], { env, stdio: 'ignore' });
     const environment = (pid) =>
-      Object.fromEntries(
-        fs
-          .readFileSync(`/proc/${pid}/environ`, 'utf8')
-          .split('\0')
-          .filter(Boolean)
-          .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]),
-      );
-    const ours = (vars) =>
-      Object.fromEntries(Object.entries(vars).filter(([key]) => key === 'GLIBC_TUNABLES' || key === 'Malloc' || key.startsWith('LOCKWREN_SAVED_')));
+      fs
+        .readFileSync(`/proc/${pid}/environ`, 'utf8')
+        .split('\0')
+        .filter(Boolean)
+        .sort();
     try {
       await waitFor(() => fs.existsSync(logPath(home)), 'the start-up');
       const web = await waitFor(
         () => descendants(child.pid).find((pid) => name(pid).startsWith('WebKitWebProces')),
         'the web process',
       );
-      // glibc cuts its tunables short in the process's own copy once read, so the heap shows them.
-      assert.equal(environment(child.pid).Malloc, '1', "WebKit's allocations here are glibc's");
-      if (!fs.readFileSync('/sys/kernel/mm/transparent_hugepage/enabled', 'utf8').includes('[never]')) {
-        const heapOfHugePages = () =>
-          fs
-            .readFileSync(`/proc/${child.pid}/smaps`, 'utf8')
-            .split(/\n(?=[0-9a-f]+-[0-9a-f]+ )/)
-            .some((region) => region.split('\n', 1)[0].endsWith('[heap]') && /THPeligible:\s+1/.test(region));
-        await waitFor(heapOfHugePages, 'a heap of huge pages');
+      assert.equal(name(child.pid), 'lockwren');
+      assert.equal(fs.readlinkSync(`/proc/${child.pid}/exe`), path.join(buildDir, 'lockwren'));
+      const given = Object.entries(env).map(([key, value]) => `${key}=${value}`).sort();
+      assert.deepEqual(environment(child.pid), given);
+      const webEnvironment = environment(web);
+      for (const variable of ['GLIBC_TUNABLES=glibc.malloc.check=0', 'LOCKWREN_PROBE=x y']) {
+        assert.ok(webEnvironment.includes(variable), variable);
       }
-      assert.deepEqual(ours(environment(web)), { GLIBC_TUNABLES: 'glibc.malloc.check=0' });
+      assert.ok(!webEnvironment.some((line) => line.startsWith('Malloc=')));
     } finally {
       child.kill('SIGKILL');
     }

@@ -110,6 +110,15 @@ export class Session {
     }
     return this.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
   }
+  windowHandle() {
+    return this.cmd('GET', '/window');
+  }
+  windowHandles() {
+    return this.cmd('GET', '/window/handles');
+  }
+  switchToWindow(handle) {
+    return this.cmd('POST', '/window', { handle });
+  }
   closeWindow() {
     return this.cmd('DELETE', '/window');
   }

@@ -134,7 +134,7 @@ describe('main screen frame', () => {
     expect(h.store.isUnlocked).toBe(false)
     expect(h.store.entries).toEqual([])
     expect(screen.router.currentRoute.value.path).toBe('/unlock')
-    expect(h.relay.names()).toEqual(['vault_exists'])
+    expect(h.relay.names()).toEqual(['lock_vault', 'vault_exists'])
     expect(confirm).not.toHaveBeenCalled()
   })
 })

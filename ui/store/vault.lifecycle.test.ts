@@ -169,7 +169,9 @@ describe('lockVault and saves', () => {
     })
     const error = await h.store.saveEntries().catch((e: unknown) => e)
     expect(String(error)).toBe('Error: Vault is locked')
-    expect(h.relay.calls).toEqual([])
+    // Only the lock itself reaches the native side, without arguments.
+    expect(h.relay.calls).toEqual([{ name: 'lock_vault', args: {}, argsText: '{}' }])
+    h.relay.clearCalls()
 
     // The salt is not offered to callers; forcing the store open again shows it was kept.
     h.store.$patch({ isUnlocked: true, masterKey: KEY })

@@ -145,6 +145,9 @@ export const useVaultStore = defineStore('vault', () => {
     servers.value = []
     passwordGroups.value = []
     serverGroups.value = []
+    // The native side clears the clipboard and the selection, and gives the page a new web
+    // process: nothing of the vault stays in this one's memory.
+    invoke<null>('lock_vault').catch((error: unknown) => console.error('Lock:', error))
   }
 
   function saveEntries(): Promise<void> {

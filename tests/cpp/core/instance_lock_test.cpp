@@ -1,9 +1,12 @@
 #include "core/instance_lock.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
 
 #include "testing/test_env.h"
 
@@ -30,7 +33,21 @@ TEST_F(InstanceLockTest, TheSecondHolderFindsItTakenUntilTheFirstEnds) {
   // The child has ended, and its lock with it.
   EXPECT_EQ(hold_instance_lock(file), InstanceLock::held);
   EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
-  EXPECT_EQ(fs::file_size(file), 0u);
+  EXPECT_EQ(instance_lock_holder(file), ::getpid());
+}
+
+// A second start asks only the lock's holder to show its window: it reads the holder's id.
+TEST_F(InstanceLockTest, TheHolderIsReadBackOnlyFromAWholeNumber) {
+  const std::pair<const char*, std::optional<long>> cases[] = {
+      {"4242", 4242}, {"", std::nullopt}, {"42x", std::nullopt}, {"-5", std::nullopt},
+      {"0", std::nullopt}, {"99999999999999999999999", std::nullopt},
+  };
+  for (const auto& [text, pid] : cases) {
+    std::ofstream(file, std::ios::trunc) << text;
+    EXPECT_EQ(instance_lock_holder(file), pid) << text;
+  }
+  fs::remove(file);
+  EXPECT_EQ(instance_lock_holder(file), std::nullopt);
 }
 
 TEST_F(InstanceLockTest, ALinkInThePlaceOfTheLockFileIsNotFollowed) {

@@ -1,0 +1,68 @@
+#include "main/app_hooks.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/instance_lock.h"
+#include "core/log.h"
+#include "main/command_table.h"
+#include "main/download_handling.h"
+#include "main/instance_decision.h"
+#include "web/app_page.h"
+#include "web/bridge_endpoint.h"
+#include "web/content_serving.h"
+
+namespace lockwren {
+
+platform::Hooks make_hooks(const std::filesystem::path& download_root) {
+  struct State {
+    web::BridgeEndpoint endpoint{dispatch, answer_may_be_kept};
+    std::string instance_note;                   // logged once the log is open
+    std::optional<DownloadHandling> downloads;  // made once this start is the one that runs
+  };
+  const auto state = std::make_shared<State>();
+  platform::Hooks hooks;
+
+  // The lock, not the bus name, says whether Lockwren runs; it is held from here to the end.
+  hooks.instance = [state](const platform::BusName& bus) {
+    const std::filesystem::path lock_file = instance_lock_path();
+    const InstanceLock lock = hold_instance_lock(lock_file);
+    const std::optional<long> holder =
+        lock == InstanceLock::held_elsewhere ? instance_lock_holder(lock_file) : std::nullopt;
+    InstanceDecision decision = decide_instance({lock, holder, bus});
+    if (!decision.to_stderr.empty()) std::fputs(decision.to_stderr.c_str(), stderr);
+    state->instance_note = std::move(decision.to_log);
+    return decision.action;
+  };
+
+  hooks.setup = [state, download_root](const platform::WindowControl& window) {
+    log::init_logging();
+    if (!state->instance_note.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->instance_note);
+    state->downloads.emplace(download_root);
+    // After a lock nothing of the vault stays: not on the clipboard, not in the primary
+    // selection, not in the page's web process (a new one loads the unlock screen).
+    on_vault_locked([state, &window] {
+      state->endpoint.forget();
+      window.clear_selections();
+      window.restart_page();
+    });
+  };
+
+  hooks.message = [state](std::string_view page_url, std::string_view message) {
+    return state->endpoint.answer(page_url, message);
+  };
+  hooks.content = [](std::string_view url) { return serve_content(embedded_content(), url); };
+  hooks.navigation = web::decide_navigation;
+  hooks.downloads.stage = [state](std::string_view name, std::string& error) {
+    return state->downloads->stage(name, error);
+  };
+  hooks.downloads.end = [state](const platform::DownloadEnd& end) {
+    return state->downloads->end(end);
+  };
+  return hooks;
+}
+
+}  // namespace lockwren
