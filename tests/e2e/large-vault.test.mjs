@@ -17,7 +17,6 @@ import {
   restart,
   typeInto,
   unlock,
-  visible,
   waitForTexts,
   writeDocument,
 } from './main-screen.mjs';

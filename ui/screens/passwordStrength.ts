@@ -2,7 +2,7 @@
 // depends on it; only the form's rules do.
 
 // The 26 ASCII symbols that count; ~ \ / " ' and the like do not.
-const SYMBOL = /[!@#$%^&*()_+\-=\[\]{}|;:,.<>?]/
+const SYMBOL = /[!@#$%^&*()_+\-=[\]{}|;:,.<>?]/
 
 export interface StrengthBand {
   color: string
