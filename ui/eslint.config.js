@@ -1,0 +1,58 @@
+// Lint rules for the interface (TypeScript and Vue), its relay script, and the Node scripts of the
+// journeys and benchmarks. `npm run lint` runs it from the repository root with `-c`, so the file
+// patterns below are relative to the root.
+import js from '@eslint/js'
+import pluginVue from 'eslint-plugin-vue'
+import globals from 'globals'
+import tseslint from 'typescript-eslint'
+
+// Leaving out members with a rest pattern, and parameters named `_x`, are deliberate.
+const unusedVars = ['error', { ignoreRestSiblings: true, argsIgnorePattern: '^_', varsIgnorePattern: '^_' }]
+
+export default tseslint.config(
+  { ignores: ['ui/node_modules/**', 'ui/dist/**', '**/build*/**'] },
+
+  // The interface.
+  {
+    files: ['ui/**/*.{ts,vue}'],
+    extends: [js.configs.recommended, ...tseslint.configs.recommended, ...pluginVue.configs['flat/recommended']],
+    languageOptions: {
+      globals: globals.browser,
+      parserOptions: { parser: tseslint.parser, extraFileExtensions: ['.vue'] },
+    },
+    rules: {
+      '@typescript-eslint/no-unused-vars': unusedVars,
+      // Templates are laid out by hand and no formatter runs on them: these three only re-wrap.
+      'vue/max-attributes-per-line': 'off',
+      'vue/singleline-html-element-content-newline': 'off',
+      'vue/html-self-closing': 'off',
+      // Components are named by their file; a one-word name such as Sidebar is no HTML element.
+      'vue/multi-word-component-names': 'off',
+    },
+  },
+  {
+    files: ['ui/**/*.test.ts', 'ui/testing/**/*.ts'],
+    // Tests read the vault documents they parse loosely, member by member.
+    rules: { '@typescript-eslint/no-explicit-any': 'off' },
+  },
+
+  // The relay script injected into the web view.
+  {
+    files: ['ui/bridge/*.js'],
+    extends: [js.configs.recommended],
+    languageOptions: { sourceType: 'script', globals: globals.browser },
+    rules: {
+      'no-unused-vars': unusedVars,
+      // Its ASCII test is a character range that starts at \x00.
+      'no-control-regex': 'off',
+    },
+  },
+
+  // The config itself, the journeys, the fault and package tests, and the benchmarks: Node ESM.
+  {
+    files: ['ui/eslint.config.js', 'tests/**/*.mjs', 'bench/*.mjs'],
+    extends: [js.configs.recommended],
+    languageOptions: { globals: globals.node },
+    rules: { 'no-unused-vars': unusedVars },
+  },
+)
