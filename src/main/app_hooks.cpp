@@ -20,7 +20,7 @@ namespace lockwren {
 platform::Hooks make_hooks(const std::filesystem::path& download_root) {
   struct State {
     web::BridgeEndpoint endpoint{dispatch, answer_may_be_kept};
-    std::string instance_note;                   // logged once the log is open
+    std::string instance_note;                  // logged once the log is open
     std::optional<DownloadHandling> downloads;  // made once this start is the one that runs
   };
   const auto state = std::make_shared<State>();

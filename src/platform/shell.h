@@ -88,10 +88,10 @@ struct WindowControl {
 struct DownloadEnd {
   enum class How { finished, cancelled, failed };
   How how = How::failed;
-  std::string name;               // the file name that the page suggested
-  std::filesystem::path staged;   // where WebKit wrote it; empty when it never got that far
-  std::filesystem::path target;   // where the person chose to save it; empty when not chosen
-  std::string reason;             // why it failed, as WebKit said
+  std::string name;              // the file name that the page suggested
+  std::filesystem::path staged;  // where WebKit wrote it; empty when it never got that far
+  std::filesystem::path target;  // where the person chose to save it; empty when not chosen
+  std::string reason;            // why it failed, as WebKit said
 };
 
 // Downloads (exports and backups) are written by WebKit into a place that `stage` names and then

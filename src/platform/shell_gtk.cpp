@@ -2,9 +2,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
-#include <webkit2/webkit2.h>
-
 #include <string.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <optional>

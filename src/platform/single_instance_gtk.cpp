@@ -6,7 +6,6 @@
 
 #include <utility>
 
-
 namespace lockwren::platform {
 
 SingleInstance::SingleInstance(const std::string& application_id,

@@ -39,8 +39,8 @@ TEST_F(InstanceLockTest, TheSecondHolderFindsItTakenUntilTheFirstEnds) {
 // A second start asks only the lock's holder to show its window: it reads the holder's id.
 TEST_F(InstanceLockTest, TheHolderIsReadBackOnlyFromAWholeNumber) {
   const std::pair<const char*, std::optional<long>> cases[] = {
-      {"4242", 4242}, {"", std::nullopt}, {"42x", std::nullopt}, {"-5", std::nullopt},
-      {"0", std::nullopt}, {"99999999999999999999999", std::nullopt},
+      {"4242", 4242},       {"", std::nullopt},  {"42x", std::nullopt},
+      {"-5", std::nullopt}, {"0", std::nullopt}, {"99999999999999999999999", std::nullopt},
   };
   for (const auto& [text, pid] : cases) {
     std::ofstream(file, std::ios::trunc) << text;
