@@ -14,7 +14,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver xvfb xauth xdotool xclip
   # a session bus and a second window for the single-instance journey
-  dbus x11-utils
+  dbus dbus-tests x11-utils
   clang libclang-rt-14-dev
   # fonts with CJK glyphs and colour emoji for the interface
   fonts-noto-cjk fonts-noto-color-emoji

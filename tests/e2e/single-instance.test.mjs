@@ -106,4 +106,34 @@ describe('a second start', () => {
     assert.equal(program.child.exitCode, null, 'the first program runs on');
     assert.doesNotMatch(program.output().stderr, /WARNING|CRITICAL/);
   });
+
+  test('a foreign owner of the bus name: Lockwren starts anyway, says why in its log, and sends it nothing', async () => {
+    const home = makeHome();
+    const address = await sessionBus();
+    const env = { DBUS_SESSION_BUS_ADDRESS: address };
+    const busEnv = { ...process.env, ...env };
+    const foreign = spawn('dbus-test-tool', ['echo', '--name=org.lockwren.Lockwren'], { env: busEnv, stdio: 'ignore' });
+    started.push(foreign);
+    const owned = () =>
+      execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+        '--method', 'org.freedesktop.DBus.NameHasOwner', 'org.lockwren.Lockwren'], { env: busEnv }).toString().includes('true');
+    await waitFor(owned, 'the foreign owner of the name');
+    const monitor = spawn('dbus-monitor', ['--address', address, "destination='org.lockwren.Lockwren'"], { stdio: ['ignore', 'pipe', 'ignore'] });
+    started.push(monitor);
+    let sent = '';
+    monitor.stdout.on('data', (chunk) => (sent += chunk));
+
+    const { program } = await first(home, env);
+    await waitFor(
+      () => fs.readFileSync(logPath(home), 'utf8').includes("[WARN] The application's name on the session bus is held by another program (pid "),
+      'the reason in the log',
+    );
+    // A second start finds the lock taken by a program that does not own the name.
+    const second = start(home, env);
+    assert.equal(await second.exited, 0);
+    assert.deepEqual(second.output(), { stdout: '', stderr: 'Lockwren is already running.\n' });
+    assert.equal(program.child.exitCode, null, 'the first program runs on');
+    assert.equal(foreign.exitCode, null);
+    assert.doesNotMatch(sent, /member=Activate/);
+  });
 });

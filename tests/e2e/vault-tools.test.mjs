@@ -355,3 +355,27 @@ test('a change the disk refuses keeps the old password working and the file as i
   await unlock(app, MASTER);
   assert.deepEqual(await cardNames(app.session), ['Later']);
 });
+
+// Anyone who can write to the chosen folder could plant a link at the file's name; WebKit writes
+// only into the program's private folder, and the finished file is placed without following it.
+test('an export never follows a link planted at the chosen name: it fails, says why and writes nothing', async () => {
+  const home = newHome();
+  const app = await start(home);
+  await createVault(app);
+  const dir = downloadDir(home);
+  const outside = path.join(home, 'outside.csv');
+  fs.writeFileSync(outside, 'theirs');
+  const now = new Date();
+  const pad = (value) => String(value).padStart(2, '0');
+  const name = `lockwren-export-${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}.csv`;
+  fs.symlinkSync(outside, path.join(dir, name));
+
+  await menu(app.session, '导出…');
+  await (await visible(app.session, '.el-message-box__btns .el-button', '确定')).click();
+  await toast(app.session, '导出失败: The chosen file is a symbolic link; nothing was written');
+  assert.equal(fs.readFileSync(outside, 'utf8'), 'theirs');
+  assert.deepEqual(fs.readdirSync(dir), [name]);
+  assert.ok(fs.lstatSync(path.join(dir, name)).isSymbolicLink());
+  const staging = fs.readdirSync(home, { recursive: true }).filter((entry) => entry.includes('downloads/'));
+  assert.deepEqual(staging, [], 'nothing left in the private download folder');
+});
