@@ -25,6 +25,14 @@ platform::AppContext make_app_context() {
   context.package = {"Lockwren", LOCKWREN_VERSION, LOCKWREN_DESCRIPTION, LOCKWREN_APP_ID};
   context.main_window = {"main", "Lockwren", 920, 670};
   context.default_icon = make_default_icon();
+  using Action = platform::MenuEntry::Action;
+  context.menu = {"菜单",
+                  {{Action::about, "关于 Lockwren", ""},
+                   {Action::separator, "", ""},
+                   {Action::full_screen, "全屏", "F11"},
+                   {Action::close_window, "关闭窗口", "<Control>w"},
+                   {Action::separator, "", ""},
+                   {Action::quit, "退出", "<Control>q"}}};
   const web::WebDataDirs dirs = web::web_data_dirs();
   // Owner-only from the start: the web view keeps the theme and its caches there.
   create_private_directories(dirs.data);

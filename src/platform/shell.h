@@ -67,11 +67,25 @@ struct WebSettings {
   std::filesystem::path cache_dir;
 };
 
+// One entry of the window's menu. `accelerator` in GTK's notation ("<Control>q"), empty for none.
+struct MenuEntry {
+  enum class Action { about, full_screen, close_window, quit, separator };
+  Action action = Action::separator;
+  std::string label;
+  std::string accelerator;
+};
+
+struct Menu {
+  std::string tooltip;
+  std::vector<MenuEntry> entries;
+};
+
 struct AppContext {
   PackageInfo package;
   WindowSettings main_window;
   Icon default_icon;
   WebSettings web;
+  Menu menu;
   unsigned clipboard_clear_seconds = 30;
 };
 

@@ -157,17 +157,44 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   return FALSE;
 }
 
-GtkWidget* menu_item(const char* label, GtkAccelGroup* accel, guint key, GdkModifierType mods,
-                     GCallback callback, Shell* shell) {
-  GtkWidget* item = gtk_menu_item_new_with_label(label);
-  if (accel != nullptr) {
-    gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+void run_menu_entry(Shell* shell, MenuEntry::Action action) {
+  switch (action) {
+    case MenuEntry::Action::about:
+      show_about(shell);
+      break;
+    case MenuEntry::Action::full_screen:
+      toggle_fullscreen(shell);
+      break;
+    case MenuEntry::Action::close_window:
+      gtk_widget_destroy(shell->window);
+      break;
+    case MenuEntry::Action::quit:
+      gtk_main_quit();
+      break;
+    case MenuEntry::Action::separator:
+      break;
   }
-  g_signal_connect_swapped(item, "activate", callback, shell);
+}
+
+GtkWidget* menu_item(Shell* shell, const MenuEntry& entry, GtkAccelGroup* accel) {
+  if (entry.action == MenuEntry::Action::separator) return gtk_separator_menu_item_new();
+  GtkWidget* item = gtk_menu_item_new_with_label(entry.label.c_str());
+  guint key = 0;
+  GdkModifierType mods = GdkModifierType(0);
+  if (!entry.accelerator.empty()) gtk_accelerator_parse(entry.accelerator.c_str(), &key, &mods);
+  if (key != 0) gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+  g_object_set_data(G_OBJECT(item), "lockwren-action",
+                    GINT_TO_POINTER(static_cast<int>(entry.action)));
+  g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer data) {
+                     run_menu_entry(static_cast<Shell*>(data),
+                                    static_cast<MenuEntry::Action>(GPOINTER_TO_INT(g_object_get_data(
+                                        G_OBJECT(activated), "lockwren-action"))));
+                   }),
+                   shell);
   return item;
 }
 
-// A header bar keeps the web content at its full size; its menu holds the standard entries.
+// A header bar keeps the web content at its full size; its menu holds the context's entries.
 GtkWidget* make_header_bar(Shell* shell, GtkAccelGroup* accel) {
   GtkWidget* bar = gtk_header_bar_new();
   gtk_header_bar_set_title(GTK_HEADER_BAR(bar), shell->context->main_window.title.c_str());
@@ -175,29 +202,16 @@ GtkWidget* make_header_bar(Shell* shell, GtkAccelGroup* accel) {
 
   GtkWidget* menu = gtk_menu_new();
   gtk_menu_set_accel_group(GTK_MENU(menu), accel);
-  const std::string about = "About " + shell->context->package.product_name;
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu),
-                        menu_item(about.c_str(), nullptr, 0, GdkModifierType(0),
-                                  G_CALLBACK(+[](Shell* s) { show_about(s); }), shell));
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu),
-                        menu_item("Full Screen", accel, GDK_KEY_F11, GdkModifierType(0),
-                                  G_CALLBACK(+[](Shell* s) { toggle_fullscreen(s); }), shell));
-  gtk_menu_shell_append(
-      GTK_MENU_SHELL(menu),
-      menu_item("Close Window", accel, GDK_KEY_w, GDK_CONTROL_MASK,
-                G_CALLBACK(+[](Shell* s) { gtk_widget_destroy(s->window); }), shell));
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu),
-                        menu_item("Quit", accel, GDK_KEY_q, GDK_CONTROL_MASK,
-                                  G_CALLBACK(+[](Shell*) { gtk_main_quit(); }), shell));
+  for (const MenuEntry& entry : shell->context->menu.entries) {
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), menu_item(shell, entry, accel));
+  }
   gtk_widget_show_all(menu);
 
   GtkWidget* button = gtk_menu_button_new();
   gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), menu);
   gtk_button_set_image(GTK_BUTTON(button),
                        gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_BUTTON));
-  gtk_widget_set_tooltip_text(button, "Menu");
+  gtk_widget_set_tooltip_text(button, shell->context->menu.tooltip.c_str());
   gtk_header_bar_pack_end(GTK_HEADER_BAR(bar), button);
   return bar;
 }
