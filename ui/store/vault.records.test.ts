@@ -16,12 +16,22 @@ const STORED_SERVER =
   '{"name":"web","ip":"10.0.0.1","domain":"","username":"root","password":"pw","notes":"","id":"s1","createdAt":3,"updatedAt":4,"port":22}'
 const DOCUMENT = `{"entries":[${STORED_ENTRY}],"servers":[${STORED_SERVER}],"passwordGroups":["工作"],"serverGroups":["生产"]}`
 
-function documentWith(parts: { entries?: string; servers?: string; passwordGroups?: string; serverGroups?: string }) {
+function documentWith(parts: {
+  entries?: string
+  servers?: string
+  passwordGroups?: string
+  serverGroups?: string
+  trash?: string
+}) {
   return (
     `{"entries":[${parts.entries ?? STORED_ENTRY}],"servers":[${parts.servers ?? STORED_SERVER}],` +
-    `"passwordGroups":${parts.passwordGroups ?? '["工作"]'},"serverGroups":${parts.serverGroups ?? '["生产"]'}}`
+    `"passwordGroups":${parts.passwordGroups ?? '["工作"]'},"serverGroups":${parts.serverGroups ?? '["生产"]'}` +
+    (parts.trash === undefined ? '}' : `,"trash":[${parts.trash}]}`)
   )
 }
+
+const TRASHED_ENTRY = (deletedAt: number) => `{"kind":"entry","deletedAt":${deletedAt},"record":${STORED_ENTRY}}`
+const TRASHED_SERVER = (deletedAt: number) => `{"kind":"server","deletedAt":${deletedAt},"record":${STORED_SERVER}}`
 
 afterEach(() => {
   vi.restoreAllMocks()
@@ -58,7 +68,7 @@ describe('record operations', () => {
     expect(h.store.entryCount).toBe(2)
   })
 
-  it('updateEntry keeps the stored member order, unknown members and url, and removes a cleared group', async () => {
+  it('updateEntry keeps the stored member order, unknown members and url, removes a cleared group, and keeps the old password', async () => {
     await h.open(DOCUMENT)
     stamp(5000)
     await h.store.updateEntry('e1', {
@@ -71,7 +81,8 @@ describe('record operations', () => {
     expect(h.native.storedDocument()).toBe(
       documentWith({
         entries:
-          '{"title":"GitHub","username":"me","password":"new","notes":"备注","id":"e1","createdAt":1,"updatedAt":5000,"url":"https://github.com","pinned":true}',
+          '{"title":"GitHub","username":"me","password":"new","notes":"备注","id":"e1","createdAt":1,"updatedAt":5000,"url":"https://github.com","pinned":true,' +
+          '"history":[{"password":"pw","changedAt":5000}]}',
       }),
     )
   })
@@ -122,16 +133,22 @@ describe('record operations', () => {
     expect(h.relay.calls).toEqual([])
   })
 
-  it.each(['deleteEntry', 'deleteServer'] as const)('%s removes the record, and saves even for an unknown id', async (operation) => {
-    await h.open(DOCUMENT)
-    await h.store[operation]('nope')
-    expect(h.native.storedDocument()).toBe(DOCUMENT)
-    await h.store[operation](operation === 'deleteEntry' ? 'e1' : 's1')
-    expect(h.relay.names()).toEqual(['encrypt_data', 'save_vault', 'encrypt_data', 'save_vault'])
-    expect(h.native.storedDocument()).toBe(
-      operation === 'deleteEntry' ? documentWith({ entries: '' }) : documentWith({ servers: '' }),
-    )
-  })
+  it.each(['deleteEntry', 'deleteServer'] as const)(
+    '%s moves the record to the trash, and saves even for an unknown id',
+    async (operation) => {
+      await h.open(DOCUMENT)
+      await h.store[operation]('nope')
+      expect(h.native.storedDocument()).toBe(DOCUMENT)
+      stamp(8000)
+      await h.store[operation](operation === 'deleteEntry' ? 'e1' : 's1')
+      expect(h.relay.names()).toEqual(['encrypt_data', 'save_vault', 'encrypt_data', 'save_vault'])
+      expect(h.native.storedDocument()).toBe(
+        operation === 'deleteEntry'
+          ? documentWith({ entries: '', trash: TRASHED_ENTRY(8000) })
+          : documentWith({ servers: '', trash: TRASHED_SERVER(8000) }),
+      )
+    },
+  )
 
   it('a change while locked is refused with Vault is locked before any command', async () => {
     await expect(h.store.addEntry({ title: 't', username: 'u', password: 'p', notes: '' })).rejects.toThrow(
@@ -150,11 +167,15 @@ describe('record operations', () => {
       if (encryptedTexts.length === 1) await held.promise
       return ok(btoa(encodeURIComponent(String(args.data))))
     })
+    stamp(1, 2)
     const firstSave = h.store.deleteEntry('e1')
     const secondSave = h.store.deleteServer('s1')
     held.open()
     await Promise.all([firstSave, secondSave])
-    expect(encryptedTexts).toEqual([documentWith({ entries: '' }), documentWith({ entries: '', servers: '' })])
+    expect(encryptedTexts).toEqual([
+      documentWith({ entries: '', trash: TRASHED_ENTRY(1) }),
+      documentWith({ entries: '', servers: '', trash: `${TRASHED_ENTRY(1)},${TRASHED_SERVER(2)}` }),
+    ])
     expect(h.relay.callsOf('save_vault')).toHaveLength(2)
   })
 
@@ -254,12 +275,13 @@ describe('groups', () => {
     expect(h.relay.names()).toEqual(['encrypt_data', 'save_vault'])
   })
 
-  it('deleteServerGroup removes the group and its servers only, then saves', async () => {
+  it('deleteServerGroup removes the group and moves its servers only to the trash, then saves', async () => {
     await h.open(
       '{"entries":[{"title":"t","group":"生产","id":"e1"}],' +
         '"servers":[{"name":"a","group":"生产","id":"s1"},{"name":"b","id":"s2"},{"name":"c","group":"测试","id":"s3"}],' +
         '"passwordGroups":["生产"],"serverGroups":["测试","生产"]}',
     )
+    vi.spyOn(Date, 'now').mockReturnValue(9000)
     await h.store.deleteServerGroup('生产')
     expect(JSON.parse(h.native.storedDocument())).toEqual({
       entries: [{ title: 't', group: '生产', id: 'e1' }],
@@ -269,6 +291,7 @@ describe('groups', () => {
       ],
       passwordGroups: ['生产'],
       serverGroups: ['测试'],
+      trash: [{ kind: 'server', deletedAt: 9000, record: { name: 'a', group: '生产', id: 's1' } }],
     })
   })
 })

@@ -4,8 +4,11 @@ import { invoke } from '../bridge'
 import { matchesQuery, type SearchedMembers } from './textSearch'
 import { putBack, removeWhere, withItemRestored, withoutItem } from './undo'
 import { vaultTools } from './vaultTools'
+import { unexpired, vaultTrash, type Deletion } from './vaultTrash'
 import {
   editedRecord,
+  withoutHistory,
+  withPasswordChange,
   emptyDocument,
   newRecord,
   parseDocument,
@@ -18,8 +21,10 @@ import {
   type PasswordEntryChanges,
   type ServerRecord,
   type ServerRecordChanges,
+  type TrashedRecord,
 } from './vaultDocument'
 
+export type { Deletion } from './vaultTrash'
 export type {
   NewPasswordEntry,
   NewServerRecord,
@@ -27,6 +32,9 @@ export type {
   PasswordEntryChanges,
   ServerRecord,
   ServerRecordChanges,
+  TrashedRecord,
+  TrashKind,
+  PasswordChange,
 } from './vaultDocument'
 
 /** The argument object of `generate_password`. */
@@ -57,6 +65,8 @@ export const useVaultStore = defineStore('vault', () => {
   const servers = shallowRef<ServerRecord[]>([])
   const passwordGroups = ref<string[]>([])
   const serverGroups = ref<string[]>([])
+  // Deleted records in the order they were deleted; never searched, counted or exported.
+  const trash = shallowRef<TrashedRecord[]>([])
   const vaultExists = ref(false)
   // Changes with every create, unlock and lock: a failed save's undo that
   // comes after one of them finds none of its own change left to take back.
@@ -107,6 +117,7 @@ export const useVaultStore = defineStore('vault', () => {
     servers.value = []
     passwordGroups.value = []
     serverGroups.value = []
+    trash.value = []
     opening += 1
     isUnlocked.value = true
     vaultExists.value = true
@@ -129,6 +140,8 @@ export const useVaultStore = defineStore('vault', () => {
     servers.value = document.servers
     passwordGroups.value = document.passwordGroups
     serverGroups.value = document.serverGroups
+    // Gone from memory now, and from the file at the next save.
+    trash.value = unexpired(document.trash, Date.now())
     putGroupsInOrder()
     masterKey.value = key
     salt = envelope.salt ?? ''
@@ -145,6 +158,7 @@ export const useVaultStore = defineStore('vault', () => {
     servers.value = []
     passwordGroups.value = []
     serverGroups.value = []
+    trash.value = []
     // The native side clears the clipboard and the selection, and gives the page a new web
     // process: nothing of the vault stays in this one's memory.
     invoke<null>('lock_vault').catch((error: unknown) => console.error('Lock:', error))
@@ -161,6 +175,7 @@ export const useVaultStore = defineStore('vault', () => {
       servers: servers.value,
       passwordGroups: passwordGroups.value,
       serverGroups: serverGroups.value,
+      trash: trash.value,
     })
     return writeVault(documentText).then(putGroupsInOrder)
   }
@@ -177,7 +192,6 @@ export const useVaultStore = defineStore('vault', () => {
     }
   }
 
-  const sameId = (a: { id: unknown }, b: { id: unknown }) => a.id === b.id
   const sameName = (a: string, b: string) => a === b
 
   function searchEntries(query: string): PasswordEntry[] {
@@ -206,7 +220,7 @@ export const useVaultStore = defineStore('vault', () => {
     const index = entries.value.findIndex((entry) => entry.id === id)
     if (index < 0) throw new Error('Entry not found')
     const previous = entries.value[index]!
-    const edited = editedRecord(previous, changes)
+    const edited = withPasswordChange(previous, editedRecord(previous, changes))
     entries.value[index] = edited
     triggerRef(entries)
     await saveOrUndo(() => {
@@ -214,12 +228,18 @@ export const useVaultStore = defineStore('vault', () => {
     })
   }
 
-  async function deleteEntry(id: string): Promise<void> {
-    const { kept, removed } = removeWhere(entries.value, (entry) => entry.id === id)
-    entries.value = kept
-    await saveOrUndo(() => {
-      entries.value = putBack(entries.value, removed, sameId)
-    })
+  const { moveToTrash, undoDelete, restoreFromTrash, purgeFromTrash, emptyTrash } = vaultTrash({
+    entries,
+    servers,
+    passwordGroups,
+    serverGroups,
+    trash,
+    saveOrUndo,
+  })
+
+  /** Moves the entry to the trash; what it returns lets `undoDelete` put it back in its place. */
+  function deleteEntry(id: string): Promise<Deletion> {
+    return moveToTrash('entry', (entry) => entry.id === id)
   }
 
   /** Returns the name if it was added. */
@@ -253,7 +273,7 @@ export const useVaultStore = defineStore('vault', () => {
     const index = servers.value.findIndex((server) => server.id === id)
     if (index < 0) throw new Error('Server not found')
     const previous = servers.value[index]!
-    const edited = editedRecord(previous, changes)
+    const edited = withPasswordChange(previous, editedRecord(previous, changes))
     servers.value[index] = edited
     triggerRef(servers)
     const addedGroup = addMissingServerGroup(changes.group)
@@ -263,12 +283,32 @@ export const useVaultStore = defineStore('vault', () => {
     })
   }
 
-  async function deleteServer(id: string): Promise<void> {
-    const { kept, removed } = removeWhere(servers.value, (server) => server.id === id)
-    servers.value = kept
+  /** Moves the server record to the trash; what it returns lets `undoDelete` put it back in its place. */
+  function deleteServer(id: string): Promise<Deletion> {
+    return moveToTrash('server', (server) => server.id === id)
+  }
+
+  /** Removes the entry's or server record's password history; returns the record as it is now. */
+  async function clearHistory<R extends PasswordEntry | ServerRecord>(records: ShallowRef<R[]>, id: string): Promise<R> {
+    const index = records.value.findIndex((record) => record.id === id)
+    if (index < 0) throw new Error('Record not found')
+    const previous = records.value[index]!
+    const cleared = withoutHistory(previous)
+    const changed = [...records.value]
+    changed[index] = cleared
+    records.value = changed
     await saveOrUndo(() => {
-      servers.value = putBack(servers.value, removed, sameId)
+      records.value = withItemRestored(records.value, cleared, previous)
     })
+    return cleared
+  }
+
+  function clearEntryHistory(id: string): Promise<PasswordEntry> {
+    return clearHistory(entries, id)
+  }
+
+  function clearServerHistory(id: string): Promise<ServerRecord> {
+    return clearHistory(servers, id)
   }
 
   function addPasswordGroup(name: string): void {
@@ -285,28 +325,26 @@ export const useVaultStore = defineStore('vault', () => {
     }
   }
 
-  // Removes the group and every record of its kind in it, and saves; a failed save puts both back.
-  async function deleteGroup<R extends { id: string; group?: unknown }>(
-    records: ShallowRef<R[]>,
-    groups: Ref<string[]>,
-    name: string,
-  ): Promise<void> {
-    const removedRecords = removeWhere(records.value, (record) => record.group === name)
+  // Removes the group and moves every record of its kind in it to the trash, each still naming
+  // the group; a failed save puts both back.
+  function deleteGroup(kind: 'entry' | 'server', groups: Ref<string[]>, name: string): Promise<Deletion> {
     const removedGroups = removeWhere(groups.value, (group) => group === name)
-    records.value = removedRecords.kept
     groups.value = removedGroups.kept
-    await saveOrUndo(() => {
-      records.value = putBack(records.value, removedRecords.removed, sameId)
-      groups.value = putBack(groups.value, removedGroups.removed, sameName)
-    })
+    return moveToTrash(
+      kind,
+      (record) => record.group === name,
+      () => {
+        groups.value = putBack(groups.value, removedGroups.removed, sameName)
+      },
+    )
   }
 
-  function deletePasswordGroup(name: string): Promise<void> {
-    return deleteGroup(entries, passwordGroups, name)
+  function deletePasswordGroup(name: string): Promise<Deletion> {
+    return deleteGroup('entry', passwordGroups, name)
   }
 
-  function deleteServerGroup(name: string): Promise<void> {
-    return deleteGroup(servers, serverGroups, name)
+  function deleteServerGroup(name: string): Promise<Deletion> {
+    return deleteGroup('server', serverGroups, name)
   }
 
   function generatePassword(options: PasswordOptions): Promise<string> {
@@ -320,6 +358,7 @@ export const useVaultStore = defineStore('vault', () => {
     servers,
     passwordGroups,
     serverGroups,
+    trash,
     salt: () => salt,
     useKey(key, newSalt) {
       masterKey.value = key
@@ -335,6 +374,7 @@ export const useVaultStore = defineStore('vault', () => {
     servers,
     passwordGroups,
     serverGroups,
+    trash,
     vaultExists,
     entryCount,
     serverCount,
@@ -357,6 +397,12 @@ export const useVaultStore = defineStore('vault', () => {
     addServerGroup,
     deletePasswordGroup,
     deleteServerGroup,
+    clearEntryHistory,
+    clearServerHistory,
+    undoDelete,
+    restoreFromTrash,
+    purgeFromTrash,
+    emptyTrash,
     generatePassword,
     importEntries,
     changeMasterPassword,

@@ -5,13 +5,19 @@ import { gate, useVaultHarness } from '../testing/vaultHarness'
 type Store = ReturnType<typeof useVaultHarness>['store']
 
 const DENIED = 'Permission denied (os error 13)'
+// Deleted a day ago: kept at unlock.
+const DELETED_AT = Date.now() - 24 * 60 * 60 * 1000
 const DOCUMENT =
-  '{"entries":[{"title":"a","group":"工作","id":"e1"},{"title":"b","id":"e2"},{"title":"c","group":"工作","id":"e3"}],' +
-  '"servers":[{"name":"x","group":"生产","id":"s1"},{"name":"y","id":"s2"}],' +
-  '"passwordGroups":["个人","工作"],"serverGroups":["生产"]}'
+  '{"entries":[{"title":"a","group":"工作","id":"e1"},{"title":"b","password":"b2","id":"e2",' +
+  '"history":[{"password":"b1","changedAt":1}]},{"title":"c","group":"工作","id":"e3"}],' +
+  '"servers":[{"name":"x","group":"生产","id":"s1"},{"name":"y","password":"y2","id":"s2",' +
+  '"history":[{"password":"y1","changedAt":1}]}],' +
+  '"passwordGroups":["个人","工作"],"serverGroups":["生产"],' +
+  `"trash":[{"kind":"entry","deletedAt":${DELETED_AT},"record":{"title":"t","group":"旧组","id":"t1"}},` +
+  `{"kind":"server","deletedAt":${DELETED_AT + 1},"record":{"name":"old","group":"旧机房","id":"t2"}}]}`
 const NEW_SERVER = { name: 'z', ip: '10.0.0.9', domain: '', username: 'root', password: 'pw', notes: '' }
 
-// Everything the screens can see of the four lists.
+// Everything the screens can see of the four lists and the trash.
 function lists(store: Store) {
   return JSON.parse(
     JSON.stringify({
@@ -19,12 +25,18 @@ function lists(store: Store) {
       servers: store.servers,
       passwordGroups: store.passwordGroups,
       serverGroups: store.serverGroups,
+      trash: store.trash,
     }),
   )
 }
 
-function withSortedGroups(document: { passwordGroups: string[]; serverGroups: string[] }) {
-  return { ...document, passwordGroups: [...document.passwordGroups].sort(), serverGroups: [...document.serverGroups].sort() }
+function withSortedGroups(document: { passwordGroups: string[]; serverGroups: string[]; trash?: unknown[] }) {
+  return {
+    ...document,
+    passwordGroups: [...document.passwordGroups].sort(),
+    serverGroups: [...document.serverGroups].sort(),
+    trash: document.trash ?? [],
+  }
 }
 
 describe('a save that fails takes back its own change', () => {
@@ -47,6 +59,14 @@ describe('a save that fails takes back its own change', () => {
     ['deleteServer', (s: Store) => s.deleteServer('s1')],
     ['deletePasswordGroup', (s: Store) => s.deletePasswordGroup('工作')],
     ['deleteServerGroup', (s: Store) => s.deleteServerGroup('生产')],
+    ['updateEntry changing the password', (s: Store) => s.updateEntry('e2', { password: 'b3' })],
+    ['updateServer changing the password', (s: Store) => s.updateServer('s2', { password: 'y3' })],
+    ['clearEntryHistory', (s: Store) => s.clearEntryHistory('e2')],
+    ['clearServerHistory', (s: Store) => s.clearServerHistory('s2')],
+    ['restoreFromTrash of an entry whose group is gone', (s: Store) => s.restoreFromTrash(s.trash[0]!)],
+    ['restoreFromTrash of a server whose group is gone', (s: Store) => s.restoreFromTrash(s.trash[1]!)],
+    ['purgeFromTrash', (s: Store) => s.purgeFromTrash(s.trash[1]!)],
+    ['emptyTrash', (s: Store) => s.emptyTrash()],
   ] as const)('%s: memory is as before and the file unchanged', async (_, operation) => {
     await h.open(DOCUMENT)
     const before = lists(h.store)
@@ -61,6 +81,23 @@ describe('a save that fails takes back its own change', () => {
     savesWork()
     await operation(h.store)
     expect(withSortedGroups(lists(h.store))).toEqual(withSortedGroups(JSON.parse(h.native.storedDocument())))
+  })
+
+  it.each([
+    ['a record', (s: Store) => s.deleteEntry('e2')],
+    ['a group', (s: Store) => s.deleteServerGroup('生产')],
+  ] as const)('a refused undo of the delete of %s leaves it in the trash; a retry puts it back', async (_, remove) => {
+    await h.open(DOCUMENT)
+    const original = lists(h.store)
+    const deletion = await remove(h.store)
+    const deleted = lists(h.store)
+    savesFail()
+    await expect(h.store.undoDelete(deletion)).rejects.toBe(DENIED)
+    expect(lists(h.store)).toEqual(deleted)
+    savesWork()
+    await h.store.undoDelete(deletion)
+    expect(lists(h.store)).toEqual(original)
+    expect(withSortedGroups(JSON.parse(h.native.storedDocument()))).toEqual(withSortedGroups(original))
   })
 
   it('a retry of a failed add leaves exactly one new record', async () => {
@@ -159,7 +196,7 @@ describe('a save that fails takes back its own change', () => {
     h.store.lockVault()
     held.open()
     expect(await failing).toBe(DENIED)
-    expect(lists(h.store)).toEqual({ entries: [], servers: [], passwordGroups: [], serverGroups: [] })
+    expect(lists(h.store)).toEqual({ entries: [], servers: [], passwordGroups: [], serverGroups: [], trash: [] })
   })
 
   it('an add refused while locked leaves nothing behind', async () => {

@@ -12,6 +12,16 @@ import {
 
 const UUID = '0f8fad5b-d9cb-469f-a165-70867728950e'
 
+const entryOf = (id: string): PasswordEntry => ({
+  title: id,
+  username: 'u',
+  password: 'p',
+  notes: '',
+  id,
+  createdAt: 1,
+  updatedAt: 2,
+})
+
 afterEach(() => {
   vi.restoreAllMocks()
 })
@@ -62,6 +72,17 @@ describe('serialisation', () => {
     )
   })
 
+  it('writes the trash after the four lists, and only when it holds something', () => {
+    const trashed = { kind: 'entry' as const, deletedAt: 5, record: { ...entryOf('t'), history: [{ password: 'old', changedAt: 4 }] } }
+    expect(serializeDocument({ ...emptyDocument(), trash: [] })).toBe(serializeDocument(emptyDocument()))
+    const text = serializeDocument({ ...emptyDocument(), serverGroups: ['g'], trash: [trashed] })
+    expect(text).toBe(
+      '{"entries":[],"servers":[],"passwordGroups":[],"serverGroups":["g"],"trash":[{"kind":"entry","deletedAt":5,"record":' +
+        '{"title":"t","username":"u","password":"p","notes":"","id":"t","createdAt":1,"updatedAt":2,"history":[{"password":"old","changedAt":4}]}}]}',
+    )
+    expect(parseDocument(text).trash).toEqual([trashed])
+  })
+
   it('writes the envelope as salt then encryptedData and nothing else', () => {
     const envelope = { encryptedData: 'ZGF0YQ==', salt: 'c2FsdA', version: 2 }
     expect(serializeEnvelope(envelope)).toBe('{"salt":"c2FsdA","encryptedData":"ZGF0YQ=="}')
@@ -101,6 +122,10 @@ describe('reading', () => {
     ['entries not a list', '{"entries":{}}'],
     ['a record that is not an object', '{"servers":["srv"]}'],
     ['a group name that is not a string', '{"passwordGroups":[1]}'],
+    ['trash not a list', '{"trash":{}}'],
+    ['a trashed record of no known kind', '{"trash":[{"kind":"note","deletedAt":1,"record":{"id":"x"}}]}'],
+    ['a trashed record without its time', '{"trash":[{"kind":"entry","record":{"id":"x"}}]}'],
+    ['a trashed record without an id', '{"trash":[{"kind":"server","deletedAt":1,"record":{"name":"x"}}]}'],
   ])('refuses a text that is %s', (_, text) => {
     expect(() => parseDocument(text)).toThrow()
   })

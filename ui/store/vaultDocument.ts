@@ -50,11 +50,28 @@ export type NewServerRecord = ServerFields & { [member: string]: unknown }
 export type PasswordEntryChanges = Partial<PasswordFields> & { [member: string]: unknown }
 export type ServerRecordChanges = Partial<ServerFields> & { [member: string]: unknown }
 
+/** One old password of a record, in its `history` member (newest first). */
+export interface PasswordChange {
+  password: string
+  /** Milliseconds since the Unix epoch. */
+  changedAt: number
+}
+
+/** The kind of a record in the trash: `entry` for a password entry, `server` for a server record. */
+export type TrashKind = 'entry' | 'server'
+
+/** A deleted record, whole and with its id, kept in the document's `trash` member until restored or purged. */
+export type TrashedRecord =
+  | { kind: 'entry'; deletedAt: number; record: PasswordEntry }
+  | { kind: 'server'; deletedAt: number; record: ServerRecord }
+
 export interface VaultDocument {
   entries: PasswordEntry[]
   servers: ServerRecord[]
   passwordGroups: string[]
   serverGroups: string[]
+  /** Absent or empty when nothing was deleted; written only when it holds something. */
+  trash?: TrashedRecord[]
 }
 
 export interface VaultEnvelope {
@@ -72,14 +89,19 @@ export function emptyDocument(): VaultDocument {
   return { entries: [], servers: [], passwordGroups: [], serverGroups: [] }
 }
 
-/** Compact JSON, members in fixed order; non-ASCII characters stay as they are. */
+/**
+ * Compact JSON, members in fixed order; non-ASCII characters stay as they
+ * are. The trash follows the four lists, and only when it holds something.
+ */
 export function serializeDocument(document: VaultDocument): string {
-  return JSON.stringify({
+  const members: Record<string, unknown> = {
     entries: document.entries,
     servers: document.servers,
     passwordGroups: document.passwordGroups,
     serverGroups: document.serverGroups,
-  })
+  }
+  if (document.trash && document.trash.length > 0) members.trash = document.trash
+  return JSON.stringify(members)
 }
 
 export function serializeEnvelope(envelope: VaultEnvelope): string {
@@ -98,18 +120,31 @@ export function parseEnvelope(text: string): StoredEnvelope {
 
 /**
  * Parses a decrypted document text. A missing or null list reads as empty;
- * other top-level members are dropped. Throws when the text is not JSON or
- * not shaped like a vault document.
+ * top-level members other than the four lists and the trash are dropped.
+ * Throws when the text is not JSON or not shaped like a vault document.
  */
 export function parseDocument(text: string): VaultDocument {
   const value: unknown = JSON.parse(text)
   if (!isObject(value)) throw new TypeError('not a vault document')
-  return {
+  const document: VaultDocument = {
     entries: readList(value.entries, isObject) as PasswordEntry[],
     servers: readList(value.servers, isObject) as ServerRecord[],
     passwordGroups: readList(value.passwordGroups, isString),
     serverGroups: readList(value.serverGroups, isString),
   }
+  const trash = readList(value.trash, isTrashedRecord)
+  if (trash.length > 0) document.trash = trash
+  return document
+}
+
+function isTrashedRecord(value: unknown): value is TrashedRecord {
+  return (
+    isObject(value) &&
+    (value.kind === 'entry' || value.kind === 'server') &&
+    typeof value.deletedAt === 'number' &&
+    isObject(value.record) &&
+    typeof value.record.id === 'string'
+  )
 }
 
 function readList<T>(value: unknown, isItem: (item: unknown) => item is T): T[] {
@@ -158,6 +193,30 @@ export function editedRecord<T extends RecordStamp>(stored: T, changes: Record<s
   }
   record.updatedAt = Date.now()
   return record as T
+}
+
+/** Most old passwords a record keeps in its `history`. */
+export const HISTORY_LIMIT = 10
+
+/**
+ * The edited record with the stored one's password put first into its
+ * `history` when the edit changed the password (time of the change: the
+ * edit's `updatedAt`); older ones beyond the limit fall off. A record whose
+ * password never changed has no `history` member.
+ */
+export function withPasswordChange<T extends RecordStamp & { password: string }>(stored: T, edited: T): T {
+  if (edited.password === stored.password) return edited
+  const storedHistory: unknown = (stored as Record<string, unknown>).history
+  const earlier: unknown[] = Array.isArray(storedHistory) ? storedHistory : []
+  const history = [{ password: stored.password, changedAt: edited.updatedAt }, ...earlier].slice(0, HISTORY_LIMIT)
+  return { ...edited, history }
+}
+
+/** The record without its `history` member; its time stamps stay. */
+export function withoutHistory<T extends Record<string, unknown>>(record: T): T {
+  const copy = { ...record }
+  delete copy.history
+  return copy
 }
 
 // A record without a group carries no `group` member at all, never null or "";

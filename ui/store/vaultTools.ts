@@ -9,6 +9,7 @@ import {
   type NewPasswordEntry,
   type PasswordEntry,
   type ServerRecord,
+  type TrashedRecord,
 } from './vaultDocument'
 
 /** The message of the error that `changeMasterPassword` raises for a wrong current password. */
@@ -21,6 +22,7 @@ export interface VaultToolsState {
   servers: ShallowRef<ServerRecord[]>
   passwordGroups: Ref<string[]>
   serverGroups: Ref<string[]>
+  trash: ShallowRef<TrashedRecord[]>
   salt(): string
   /** Switches the store to a new key and salt together. */
   useKey(key: string, salt: string): void
@@ -73,6 +75,7 @@ export function vaultTools(state: VaultToolsState) {
       servers: state.servers.value,
       passwordGroups: state.passwordGroups.value,
       serverGroups: state.serverGroups.value,
+      trash: state.trash.value,
     })
     const encryptedData = await invoke<string>('encrypt_data', { data: documentText, key })
     await invoke<null>('save_vault', { data: serializeEnvelope({ salt, encryptedData }) })

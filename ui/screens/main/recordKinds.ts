@@ -1,6 +1,14 @@
 import type { Component } from 'vue'
 import type { SearchedMembers } from '../../store/textSearch'
-import type { NewPasswordEntry, NewServerRecord, PasswordEntry, ServerRecord, useVaultStore } from '../../store/vault'
+import type {
+  Deletion,
+  NewPasswordEntry,
+  NewServerRecord,
+  PasswordEntry,
+  ServerRecord,
+  TrashKind,
+  useVaultStore,
+} from '../../store/vault'
 import { passwordCardHeight, serverCardHeight } from './cardHeights'
 import PasswordCard from './PasswordCard.vue'
 import ServerCard from './ServerCard.vue'
@@ -55,6 +63,8 @@ export interface StoredRecord {
 }
 
 export interface RecordKind<R extends StoredRecord = StoredRecord> {
+  /** The `kind` that a record of this kind has in the trash. */
+  trashKind: TrashKind
   /** The editor's dialog class. */
   editorClass: string
   /** The fields before the group select; the group and the notes follow in every editor. */
@@ -71,16 +81,20 @@ export interface RecordKind<R extends StoredRecord = StoredRecord> {
   /** The group names in sorted order. */
   groups(vault: VaultStore): readonly string[]
   addGroup(vault: VaultStore, name: string): void
-  deleteGroup(vault: VaultStore, name: string): Promise<void>
+  deleteGroup(vault: VaultStore, name: string): Promise<Deletion>
   add(vault: VaultStore, values: EditorValues): Promise<unknown>
   update(vault: VaultStore, id: string, values: EditorValues): Promise<void>
-  remove(vault: VaultStore, id: string): Promise<void>
+  /** Moves the record to the trash. */
+  remove(vault: VaultStore, id: string): Promise<Deletion>
+  /** Removes the record's password history; gives the record as it is now. */
+  clearHistory(vault: VaultStore, id: string): Promise<R>
 }
 
 const PASSWORD_FIELD: EditorField = { name: 'password', label: '密码', requiredMessage: '请输入密码', secret: true }
 const OTP_FIELD: EditorField = { name: 'otp', label: '两步验证', placeholder: 'otpauth:// 链接或密钥', otp: true }
 
 const passwords: RecordKind<PasswordEntry> = {
+  trashKind: 'entry',
   editorClass: 'password-editor',
   fields: [
     { name: 'title', label: '平台', placeholder: '如: GitHub, Gmail', requiredMessage: '请输入平台名称' },
@@ -115,10 +129,12 @@ const passwords: RecordKind<PasswordEntry> = {
   add: (vault, values) => vault.addEntry(values as NewPasswordEntry),
   update: (vault, id, values) => vault.updateEntry(id, values),
   remove: (vault, id) => vault.deleteEntry(id),
+  clearHistory: (vault, id) => vault.clearEntryHistory(id),
 }
 
 // Any non-empty IP is taken: the field has no form check beyond being filled.
 const servers: RecordKind<ServerRecord> = {
+  trashKind: 'server',
   editorClass: 'server-editor',
   fields: [
     { name: 'name', label: '名称', placeholder: '如: 生产环境Web服务器', requiredMessage: '请输入服务器名称' },
@@ -156,6 +172,7 @@ const servers: RecordKind<ServerRecord> = {
   add: (vault, values) => vault.addServer(values as NewServerRecord),
   update: (vault, id, values) => vault.updateServer(id, values),
   remove: (vault, id) => vault.deleteServer(id),
+  clearHistory: (vault, id) => vault.clearServerHistory(id),
 }
 
 export const RECORD_KINDS: Readonly<Record<Kind, RecordKind>> = { passwords, servers }
