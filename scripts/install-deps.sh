@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver xvfb xauth xdotool xclip
   # a session bus and a second window for the single-instance journey
   dbus dbus-tests x11-utils
+  # a Wayland compositor (headless) for the Wayland journey
+  weston
   clang libclang-rt-14-dev
   # fonts with CJK glyphs and colour emoji for the interface
   fonts-noto-cjk fonts-noto-color-emoji

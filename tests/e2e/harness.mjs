@@ -82,8 +82,33 @@ async function waitFor(check, what, timeoutMs = 20000, intervalMs = 50) {
 }
 export { waitFor };
 
+// A Wayland compositor of its own (weston, headless); resolves with { wayland, runtimeDir, stop() },
+// which launchApp takes in place of an X display.
+export async function startWeston() {
+  const runtimeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'lockwren-wayland-'));
+  const socket = 'wayland-lockwren';
+  const weston = spawn('weston', ['--backend=headless-backend.so', `--socket=${socket}`, '--idle-time=0'], {
+    env: { ...process.env, XDG_RUNTIME_DIR: runtimeDir },
+    stdio: 'ignore',
+  });
+  await waitFor(() => fs.existsSync(path.join(runtimeDir, socket)), 'the Wayland compositor');
+  return {
+    wayland: socket,
+    runtimeDir,
+    stop() {
+      weston.kill('SIGTERM');
+    },
+  };
+}
+
 function environment(display, home, runDir, binary, extra) {
-  const env = { ...process.env, DISPLAY: display.name, HOME: home };
+  const env = { ...process.env, HOME: home };
+  if (display.wayland) {
+    delete env.DISPLAY;
+    Object.assign(env, { WAYLAND_DISPLAY: display.wayland, XDG_RUNTIME_DIR: display.runtimeDir, GDK_BACKEND: 'wayland' });
+    return { ...env, LOCKWREN_E2E_RUN_DIR: runDir, LOCKWREN_E2E_BINARY: binary, ...extra };
+  }
+  env.DISPLAY = display.name;
   delete env.WAYLAND_DISPLAY;
   env.LOCKWREN_E2E_RUN_DIR = runDir;
   env.LOCKWREN_E2E_BINARY = binary;
