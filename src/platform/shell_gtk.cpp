@@ -186,9 +186,10 @@ GtkWidget* menu_item(Shell* shell, const MenuEntry& entry, GtkAccelGroup* accel)
   g_object_set_data(G_OBJECT(item), "lockwren-action",
                     GINT_TO_POINTER(static_cast<int>(entry.action)));
   g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer data) {
-                     run_menu_entry(static_cast<Shell*>(data),
-                                    static_cast<MenuEntry::Action>(GPOINTER_TO_INT(g_object_get_data(
-                                        G_OBJECT(activated), "lockwren-action"))));
+                     run_menu_entry(
+                         static_cast<Shell*>(data),
+                         static_cast<MenuEntry::Action>(GPOINTER_TO_INT(
+                             g_object_get_data(G_OBJECT(activated), "lockwren-action"))));
                    }),
                    shell);
   return item;

@@ -16,9 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using How = platform::DownloadEnd::How;
 using ::testing::ElementsAre;
+using testing::entries_of;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::entries_of;
 using testing::read_file;
 using testing::write_file;
 
@@ -93,7 +93,8 @@ TEST_F(DownloadHandlingTest, CancelledAndFailedDownloadsLeaveNothingAndSayHow) {
   };
   const Case cases[] = {
       {How::cancelled, "", R"({"file":"export.csv","outcome":"cancelled","reason":""})"},
-      {How::failed, "Disk full", R"({"file":"export.csv","outcome":"failed","reason":"Disk full"})"},
+      {How::failed, "Disk full",
+       R"({"file":"export.csv","outcome":"failed","reason":"Disk full"})"},
       {How::failed, "", R"({"file":"export.csv","outcome":"failed","reason":"unknown error"})"},
   };
   for (const Case& c : cases) {
