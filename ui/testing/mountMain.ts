@@ -5,6 +5,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import ElementPlus, { ElMessage, ElMessageBox } from 'element-plus'
 import { getActivePinia } from 'pinia'
 import { vi } from 'vitest'
+import type { VNode } from 'vue'
 import { createMemoryHistory } from 'vue-router'
 import { createAppRouter } from '../router'
 import MainView from '../screens/MainView.vue'
@@ -17,8 +18,20 @@ export interface MainScreen {
   router: ReturnType<typeof createAppRouter>
   success: ReturnType<typeof vi.spyOn>
   error: ReturnType<typeof vi.spyOn>
-  /** The texts of the toasts shown so far, success and error alike, in order. */
+  /** The texts of the toasts shown so far, success and error alike, in order (without their buttons). */
   toasts(): string[]
+  /** Clicks the button with this label in the last toast that has one. */
+  clickToastButton(label: string): Promise<void>
+}
+
+// A toast whose message is drawn by a function is drawn here, buttons and all.
+function drawnToast(options: unknown): { text: string; wrapper?: VueWrapper } {
+  const message = typeof options === 'object' && options !== null ? (options as { message?: unknown }).message : options
+  if (typeof message !== 'function') return { text: String(message) }
+  const wrapper = mount({ render: message as () => VNode }, { global: { plugins: [ElementPlus] } })
+  const copy = wrapper.element.cloneNode(true) as HTMLElement
+  copy.querySelectorAll('button').forEach((button) => button.remove())
+  return { text: (copy.textContent ?? '').trim(), wrapper }
 }
 
 export async function mountMain(h: VaultHarness, documentText?: string): Promise<MainScreen> {
@@ -27,20 +40,30 @@ export async function mountMain(h: VaultHarness, documentText?: string): Promise
   await router.push('/vault')
   h.relay.clearCalls()
   const toasts: string[] = []
-  const success = vi.spyOn(ElMessage, 'success').mockImplementation((options) => {
-    toasts.push(String(options))
+  const drawn: VueWrapper[] = []
+  const show = (options: unknown) => {
+    const toast = drawnToast(options)
+    toasts.push(toast.text)
+    if (toast.wrapper) drawn.push(toast.wrapper)
     return { close: () => {} }
-  })
-  const error = vi.spyOn(ElMessage, 'error').mockImplementation((options) => {
-    toasts.push(String(options))
-    return { close: () => {} }
-  })
+  }
+  const success = vi.spyOn(ElMessage, 'success').mockImplementation(show)
+  const error = vi.spyOn(ElMessage, 'error').mockImplementation(show)
+  const clickToastButton = async (label: string) => {
+    const button = drawn
+      .flatMap((toast) => toast.findAll('button'))
+      .filter((node) => node.text() === label)
+      .at(-1)
+    if (!button) throw new Error(`no toast button ${label}`)
+    await button.trigger('click')
+    await flushPromises()
+  }
   const wrapper = mount(MainView, {
     attachTo: document.body,
     global: { plugins: [getActivePinia()!, router, ElementPlus], components: icons },
   })
   await flushPromises()
-  return { wrapper, router, success, error, toasts: () => [...toasts] }
+  return { wrapper, router, success, error, toasts: () => [...toasts], clickToastButton }
 }
 
 /** Answers the next confirmation box: true confirms, false cancels. */

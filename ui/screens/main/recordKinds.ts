@@ -178,3 +178,8 @@ const servers: RecordKind<ServerRecord> = {
 export const RECORD_KINDS: Readonly<Record<Kind, RecordKind>> = { passwords, servers }
 
 export const KINDS: readonly Kind[] = ['passwords', 'servers']
+
+/** The description of a trashed record's kind, found by its `kind` in the trash. */
+export function kindOfTrashed(trashKind: TrashKind): RecordKind {
+  return trashKind === 'entry' ? RECORD_KINDS.passwords : RECORD_KINDS.servers
+}
