@@ -1,12 +1,13 @@
-# Lockwren: make run | make test | make build | make package | make install | make bench | make fuzz
+# Lockwren: make run | make check | make test | make build | make package | make install | make bench | make fuzz
 SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+CHECK_BUILD ?= build-check
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),-DLOCKWREN_WERROR=ON,)
 CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 
-.PHONY: deps build run test package install bench fuzz clean
+.PHONY: deps build run check test package install bench fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -18,13 +19,27 @@ build: deps
 run: build
 	scripts/run.sh $(BUILD)/lockwren
 
-# Every test: C++ units (also under ASan + UBSan), interface units and type check, end-to-end.
-test: deps
+# The quick checks, a few minutes: C++ format, lint, type check, C++ units (a plain Debug build of
+# the units alone), interface units.
+CPP_SOURCES = $(shell find src tests/cpp fuzz tools -name '*.cpp' -o -name '*.h') $(wildcard bench/*.cpp)
+check: deps
+	@clang-format --dry-run --Werror $(CPP_SOURCES) || \
+	  { echo "Not formatted: run clang-format -i on the files named above."; exit 1; }
+	cd ui && npm run --silent lint
+	cd ui && npm run --silent typecheck
+	@cmake -S . -B $(CHECK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLOCKWREN_UNITS_ONLY=ON $(WERROR) >/dev/null
+	cmake --build $(CHECK_BUILD) -j$(JOBS) --target lockwren_unit_tests
+	$(CHECK_BUILD)/tests/cpp/lockwren_unit_tests --gtest_brief=1
+	cd ui && CI=true NO_COLOR=1 npm test --silent
+
+# Every test: the quick checks, then C++ units (also under ASan + UBSan), the other native tests
+# and the end-to-end journeys; the interface's type check and units ran in the checks.
+test: deps check
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLOCKWREN_UNITS_ONLY=ON -DLOCKWREN_SANITIZE=ON $(WERROR) >/dev/null
 	cmake --build $(ASAN_BUILD) -j$(JOBS) --target lockwren_unit_tests
 	@$(CONFIGURE) -DLOCKWREN_SANITIZED_UNITS=$(abspath $(ASAN_BUILD))/tests/cpp/lockwren_unit_tests >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
-	scripts/ctest.sh $(BUILD)
+	scripts/ctest.sh $(BUILD) ui
 
 # The Debian package, $(BUILD)/lockwren_<version>_<arch>.deb.
 package: build
@@ -43,4 +58,4 @@ fuzz: deps
 	scripts/fuzz.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CHECK_BUILD) build-fuzz

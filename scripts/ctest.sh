@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs every test of a build directory the way `make test` does: each test once, except the
 # end-to-end journeys (label e2e), which a busy machine can make stumble; a journey that fails is
-# run once more, and the retry is named. Ends with one line: "N passed, N failed".
+# run once more, and the retry is named. Ends with one line: "N passed, N failed". A second
+# argument names a label whose tests are left out (`make test` leaves out "ui": `make check` ran
+# the interface's type check and units just before).
 #
-#   scripts/ctest.sh BUILD_DIR
+#   scripts/ctest.sh BUILD_DIR [SKIPPED_LABEL]
 set -uo pipefail
 
-build=${1:?usage: scripts/ctest.sh BUILD_DIR}
+build=${1:?usage: scripts/ctest.sh BUILD_DIR [SKIPPED_LABEL]}
+skipped=${2:+|^$2\$}
 cd "$build" || exit 2
 options=(--output-on-failure --timeout 1200)
 
@@ -28,7 +31,7 @@ count() {
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-ctest "${options[@]}" --label-exclude e2e | tee "$log"
+ctest "${options[@]}" --label-exclude "^e2e\$$skipped" | tee "$log"
 count "$log"
 
 if ctest "${options[@]}" --label-regex e2e | tee "$log"; then
