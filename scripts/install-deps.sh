@@ -42,13 +42,11 @@ if ((${#missing[@]})); then
     "${missing[@]}"
 fi
 
-# npm ci, but only when the lock file changed since the last install.
-for dir in ui tests/e2e; do
-  [ -f "$dir/package-lock.json" ] || continue
-  stamp="$dir/node_modules/.lockwren-installed"
-  sum=$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)
-  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$sum" ]; then
-    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
-    echo "$sum" >"$stamp"
-  fi
-done
+# npm ci in ui/, the one Node package (its tools also lint the journeys), but only when the lock
+# file changed since the last install.
+stamp=ui/node_modules/.lockwren-installed
+sum=$(sha256sum ui/package-lock.json | cut -d' ' -f1)
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$sum" ]; then
+  (cd ui && npm ci --no-audit --no-fund --loglevel=error)
+  echo "$sum" >"$stamp"
+fi
