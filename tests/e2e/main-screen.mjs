@@ -331,6 +331,29 @@ export async function waitClosed(session, dialogCss) {
   );
 }
 
+// Picks an item of the navigation bar's "更多" menu. The button's click is tried again while a
+// closing box or toast still lies over it.
+export async function menu(session, item) {
+  const button = await visible(session, '.tools-button');
+  await waitFor(() => button.click().then(() => true), 'a click on the tools button');
+  await clickWhenSettled(session, await visible(session, '.el-dropdown-menu__item', item), item);
+}
+
+// Hands the file to the page's file input, as the system's file dialog would.
+export async function importFile(app, file, expectedCount) {
+  const input = await waitFor(
+    () => app.session.execute('return document.querySelector("input.import-file")'),
+    'the file input',
+  );
+  await app.session.cmd('POST', `/element/${Object.values(input)[0]}/value`, { text: file });
+  await visible(app.session, '.import-dialog .import-count', `将导入 ${expectedCount} 条密码`);
+  const preview = (await texts(app.session, '.import-dialog .import-preview'))[0];
+  await dialogButton(app.session, '.import-dialog', '导入');
+  await toast(app.session, `已导入 ${expectedCount} 条密码`);
+  await waitClosed(app.session, '.import-dialog');
+  return preview;
+}
+
 // Replaces the open vault's document with this one through the program's own commands,
 // under the same master password and salt; the next unlock shows it.
 export async function writeDocument(app, document, password = MASTER) {

@@ -1,9 +1,11 @@
-// Two-step codes: a record given a known secret shows the code that RFC 6238 makes from it, as
-// computed here apart from the program, copies it, and keeps the secret as a key URI in the
-// vault across a restart, never in the log.
+// Two-step codes: a record given a known secret, typed in or imported from another manager's
+// export, shows the code that RFC 6238 makes from it, as computed here apart from the program,
+// copies it, and keeps the secret as a key URI in the vault across a restart, never in the log.
 import assert from 'node:assert/strict';
 import { createHmac } from 'node:crypto';
 import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import zlib from 'node:zlib';
 
@@ -16,7 +18,9 @@ import {
   createVault,
   dialogButton,
   fillEditor,
+  importFile,
   launch,
+  menu,
   quitAll,
   restart,
   selectTab,
@@ -38,10 +42,10 @@ before(async () => {
 afterEach(quitAll);
 after(() => display.stop());
 
-function code(unixSeconds, { digits = 6, period = 30, hash = 'sha1' } = {}) {
+function code(unixSeconds, { digits = 6, period = 30, hash = 'sha1', key = SECRET_BYTES } = {}) {
   const counter = Buffer.alloc(8);
   counter.writeBigUInt64BE(BigInt(Math.floor(unixSeconds / period)));
-  const mac = createHmac(hash, SECRET_BYTES).update(counter).digest();
+  const mac = createHmac(hash, key).update(counter).digest();
   const offset = mac[mac.length - 1] & 0x0f;
   return String((mac.readUInt32BE(offset) & 0x7fffffff) % 10 ** digits).padStart(digits, '0');
 }
@@ -184,4 +188,88 @@ test('a QR code in an image file fills the field; an image without one says so',
   await waitClosed(session, editor);
   assert.ok(codesAround().includes((await shownCode(session, 'Scanned')).replace(' ', '')));
   assert.equal((await vaultDocument(app)).entries[0].otp, QR.text);
+});
+
+// RFC 6238's seeds, one for each hash, in Base32 without padding as key URIs carry them, and
+// the eight-digit code the RFC lists for each at 59 seconds.
+const IMPORTED = [
+  {
+    title: 'KeePass 邮箱',
+    key: Buffer.from('12345678901234567890'),
+    secret: 'GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ',
+    options: { hash: 'sha1', digits: 6, period: 30 },
+    at59: '94287082',
+  },
+  {
+    title: 'KeePass Bank',
+    key: Buffer.from('12345678901234567890123456789012'),
+    secret: 'GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZA',
+    options: { hash: 'sha256', digits: 8, period: 60 },
+    at59: '46119246',
+  },
+  {
+    title: 'KeePass Cloud',
+    key: Buffer.from('1234567890123456789012345678901234567890123456789012345678901234'),
+    secret: 'GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNA',
+    options: { hash: 'sha512', digits: 6, period: 30 },
+    at59: '90693936',
+  },
+].map((entry) => {
+  const label = encodeURIComponent(entry.title);
+  const { hash, digits, period } = entry.options;
+  return {
+    ...entry,
+    options: { ...entry.options, key: entry.key },
+    uri: `otpauth://totp/${label}:me?secret=${entry.secret}&period=${period}&digits=${digits}&issuer=${label}&algorithm=${hash.toUpperCase()}`,
+  };
+});
+
+// As KeePassXC 2.7.4 writes its CSV export: every cell quoted, the code as a key URI.
+function keepassExport() {
+  const groups = ['Root/工作', 'Root', 'Root'];
+  return [
+    '"Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created"',
+    ...IMPORTED.map(
+      ({ title, uri }, index) =>
+        `"${groups[index]}","${title}","me","pw-${index}","https://${index}.example","","${uri}","0","2024-03-07T10:00:00Z","2024-03-07T10:00:00Z"`,
+    ),
+  ].join('\n');
+}
+
+test('codes imported from a KeePassXC export, one for each hash, show their RFC 6238 codes and stay in the vault', async () => {
+  for (const { options, at59 } of IMPORTED) {
+    assert.equal(code(59, { ...options, digits: 8, period: 30 }), at59, `this process's own ${options.hash} code`);
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lockwren-import-'));
+  const file = path.join(dir, 'keepassxc.csv');
+  fs.writeFileSync(file, keepassExport());
+  let app = await launch(display, makeHome());
+  await createVault(app);
+
+  await menu(app.session, '导入…');
+  const preview = await importFile(app, file, 3);
+  assert.match(preview, /其中 3 条带两步验证码/);
+  for (const { title, options } of IMPORTED) {
+    const shown = await shownCode(app.session, title);
+    assert.match(shown, options.digits === 8 ? /^\d{4} \d{4}$/ : /^\d{3} \d{3}$/, title);
+    assert.ok(codesAround(options).includes(shown.replace(' ', '')), `${title}: ${shown} is the ${options.hash} code of this time step`);
+  }
+  const outputs = [app.stdout(), app.stderr()];
+
+  app = await restart(app, display);
+  const { entries } = await vaultDocument(app);
+  assert.deepEqual(
+    IMPORTED.map(({ title }) => entries.find((entry) => entry.title === title)?.otp),
+    IMPORTED.map(({ uri }) => uri),
+  );
+  for (const { title, options } of IMPORTED) {
+    assert.ok(codesAround(options).includes((await shownCode(app.session, title)).replace(' ', '')), title);
+  }
+  assert.deepEqual(await texts(app.session, '.otp-invalid'), []);
+
+  outputs.push(fs.readFileSync(logPath(app.home), 'utf8'), app.stdout(), app.stderr());
+  for (const { secret } of IMPORTED) {
+    assert.ok(outputs.every((text) => !text.toUpperCase().includes(secret)), `the log and output hold no ${secret}`);
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
 });

@@ -26,6 +26,8 @@ import {
   writeDocument,
   entryRecord,
   serverRecord,
+  importFile,
+  menu,
 } from './main-screen.mjs';
 
 const NEW_MASTER = 'Another-Master-2';
@@ -76,37 +78,6 @@ async function restart(app) {
 
 function setImmutable(target, on) {
   return spawnSync('chattr', [on ? '+i' : '-i', target], { stdio: 'ignore' }).status === 0;
-}
-
-// The menu zooms in: the click waits until the item stands still and lands. The button's click is
-// tried again while a closing box or toast still lies over it.
-async function menu(session, item) {
-  const button = await visible(session, '.tools-button');
-  await waitFor(() => button.click().then(() => true), 'a click on the tools button');
-  const entry = await visible(session, '.el-dropdown-menu__item', item);
-  let last = '';
-  await waitFor(async () => {
-    const rect = JSON.stringify(await session.execute('const r = arguments[0].getBoundingClientRect(); return [r.x, r.y];', entry.ref));
-    const settled = rect === last;
-    last = rect;
-    return settled;
-  }, `${item} to settle`, 20000, 150);
-  await waitFor(() => entry.click().then(() => true), `a click on ${item}`);
-}
-
-// Hands the file to the page's file input, as the system's file dialog would.
-async function importFile(app, file, expectedCount) {
-  const input = await waitFor(
-    () => app.session.execute('return document.querySelector("input.import-file")'),
-    'the file input',
-  );
-  await app.session.cmd('POST', `/element/${Object.values(input)[0]}/value`, { text: file });
-  await visible(app.session, '.import-dialog .import-count', `将导入 ${expectedCount} 条密码`);
-  const preview = (await texts(app.session, '.import-dialog .import-preview'))[0];
-  await dialogButton(app.session, '.import-dialog', '导入');
-  await toast(app.session, `已导入 ${expectedCount} 条密码`);
-  await waitClosed(app.session, '.import-dialog');
-  return preview;
 }
 
 async function openDocument(app, password = MASTER) {
