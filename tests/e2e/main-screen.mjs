@@ -87,9 +87,20 @@ export async function dismissToasts(session) {
   await session.execute(`document.querySelectorAll('.el-message').forEach((el) => el.remove())`);
 }
 
+// The texts of the toasts on view, without their buttons' labels (the 已删除 toast has 撤销).
+export async function toastTexts(session) {
+  return session.execute(
+    `return [...document.querySelectorAll('.el-message__content')].map((el) => {
+       const copy = el.cloneNode(true);
+       copy.querySelectorAll('button').forEach((button) => button.remove());
+       return copy.textContent.trim();
+     })`,
+  );
+}
+
 // Waits for a toast with this text, then removes every toast so the next check starts clean.
 export async function toast(session, text) {
-  await waitFor(async () => (await texts(session, '.el-message__content')).includes(text), `the toast "${text}"`);
+  await waitFor(async () => (await toastTexts(session)).includes(text), `the toast "${text}"`);
   await dismissToasts(session);
 }
 
