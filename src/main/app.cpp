@@ -1,5 +1,6 @@
 #include "main/app.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -21,7 +22,21 @@ unsigned clipboard_clear_seconds(const TestSettings& test) {
   return shorter > 0 && shorter <= kClipboardClearSeconds ? shorter : kClipboardClearSeconds;
 }
 
+namespace {
+
+// A save or an unlock copies the whole vault several times over, as buffers of megabytes. glibc
+// would map each afresh and unmap it when freed, so every command paid again for faulting in
+// every page; kept in the heap, the next command reuses them. Keeping them holds no secret:
+// every block is wiped when it is freed (wipe_on_free.cpp).
+void keep_large_buffers() {
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
+
+}  // namespace
+
 int run(const TestSettings& test) {
+  keep_large_buffers();
   install_panic_hook();
   // A closed terminal must not end the program; the log ignores failed writes.
   std::signal(SIGPIPE, SIG_IGN);
