@@ -109,7 +109,8 @@ async function refusedSave(app, title, values) {
     await toast(session, REFUSED);
     assert.ok(await isVisible(session, EDITOR), 'the editor stays open');
     assert.deepEqual(await texts(session, `${EDITOR} .el-dialog__title`), [title]);
-    assert.deepEqual(await editorValues(session), values);
+    // Fields that `values` does not name stay empty.
+    assert.deepEqual(await editorValues(session), Object.fromEntries(Object.keys(FIELDS).map((name) => [name, values[name] ?? ''])));
     assertUnchanged(app.home, before);
     assert.equal(failures(), failuresBefore + 1, 'one Error line in the log');
   } finally {
