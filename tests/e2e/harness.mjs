@@ -82,6 +82,24 @@ async function waitFor(check, what, timeoutMs = 20000, intervalMs = 50) {
 }
 export { waitFor };
 
+// The processes that `pid` started, and theirs, as /proc shows them now.
+export function descendants(pid) {
+  const children = fs
+    .readdirSync('/proc')
+    .filter((name) => /^\d+$/.test(name))
+    .filter((name) => {
+      try {
+        // The parent's pid is the field after the name in parentheses, which may hold blanks.
+        const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+        return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid;
+      } catch {
+        return false;
+      }
+    })
+    .map(Number);
+  return children.flatMap((child) => [child, ...descendants(child)]);
+}
+
 // A Wayland compositor of its own (weston, headless); resolves with { wayland, runtimeDir, stop() },
 // which launchApp takes in place of an X display.
 export async function startWeston() {

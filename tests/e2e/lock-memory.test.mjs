@@ -6,7 +6,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import { after, afterEach, before, test } from 'node:test';
 
-import { makeHome, sleep, startDisplay } from './harness.mjs';
+import { descendants, makeHome, sleep, startDisplay } from './harness.mjs';
 import { MASTER, createVault, entryRecord, launch, quitAll, restart, waitForTexts, writeDocument } from './main-screen.mjs';
 
 const COUNT = 3000;
@@ -18,21 +18,6 @@ before(async () => {
 afterEach(quitAll);
 after(() => display.stop());
 
-function children(pid) {
-  return fs
-    .readdirSync('/proc')
-    .filter((name) => /^\d+$/.test(name))
-    .filter((name) => {
-      try {
-        const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
-        return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid;
-      } catch {
-        return false;
-      }
-    })
-    .map(Number);
-}
-const withDescendants = (pid) => [pid, ...children(pid).flatMap(withDescendants)];
 
 const PAGE = 4096;
 
@@ -109,7 +94,7 @@ function countInMemory(pid, needles) {
 
 function scan(rootPid, needles, { program = true } = {}) {
   const found = [];
-  for (const pid of withDescendants(rootPid).filter((pid) => program || pid !== rootPid)) {
+  for (const pid of [rootPid, ...descendants(rootPid)].filter((pid) => program || pid !== rootPid)) {
     let name;
     let counts;
     try {

@@ -379,6 +379,18 @@ export async function writeDocument(app, document, password = MASTER) {
   await call('save_vault', { data: JSON.stringify({ salt, encryptedData }) });
 }
 
+// The open vault's document as the file holds it, decrypted through the program's own commands.
+export async function openDocument(app, password = MASTER) {
+  const call = async (name, args) => {
+    const answer = await app.invoke(name, args);
+    assert.ok(answer.ok, `${name}: ${answer.error}`);
+    return answer.value;
+  };
+  const { salt, encryptedData } = JSON.parse(await call('load_vault'));
+  const [key] = await call('derive_key', { password, salt });
+  return JSON.parse(await call('decrypt_data', { encryptedData, key }));
+}
+
 export function entryRecord(id, title, username, extra = {}) {
   return { title, username, password: `${id}-pw`, notes: '', id, createdAt: 1741305600000, updatedAt: 1741305600000, ...extra };
 }

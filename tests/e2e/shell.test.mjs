@@ -9,6 +9,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   buildDir,
+  descendants,
   launchApp,
   logPath,
   makeHome,
@@ -96,21 +97,6 @@ describe('files of its own', () => {
 });
 
 describe('the program\'s processes', () => {
-  const children = (pid) =>
-    fs
-      .readdirSync('/proc')
-      .filter((name) => /^\d+$/.test(name))
-      .filter((name) => {
-        try {
-          // The parent's pid is the field after the name in parentheses, which may hold blanks.
-          const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
-          return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid;
-        } catch {
-          return false;
-        }
-      })
-      .map(Number);
-  const descendants = (pid) => children(pid).flatMap((child) => [child, ...descendants(child)]);
   const name = (pid) => fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
   // Soft and hard limit, as /proc shows them.
   const coreLimit = (pid) =>

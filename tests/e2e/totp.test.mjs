@@ -11,7 +11,6 @@ import zlib from 'node:zlib';
 
 import { logPath, makeHome, repoRoot, startDisplay, waitFor } from './harness.mjs';
 import {
-  MASTER,
   addRecord,
   cardButton,
   clipboard,
@@ -21,6 +20,7 @@ import {
   importFile,
   launch,
   menu,
+  openDocument,
   quitAll,
   restart,
   selectTab,
@@ -123,17 +123,6 @@ async function shownCode(session, name) {
   return shown;
 }
 
-async function vaultDocument(app) {
-  const call = async (name, args) => {
-    const answer = await app.invoke(name, args);
-    assert.ok(answer.ok, `${name}: ${answer.error}`);
-    return answer.value;
-  };
-  const { salt, encryptedData } = JSON.parse(await call('load_vault'));
-  const [key] = await call('derive_key', { password: MASTER, salt });
-  return JSON.parse(await call('decrypt_data', { encryptedData, key }));
-}
-
 test('a known secret shows the RFC 6238 code, copies it, and stays in the vault as a URI after a restart', async () => {
   let app = await launch(display, makeHome());
   await createVault(app);
@@ -156,7 +145,7 @@ test('a known secret shows the RFC 6238 code, copies it, and stays in the vault 
 
   app = await restart(app, display);
   assert.ok(codesAround().includes((await shownCode(app.session, 'Mail')).replace(' ', '')));
-  const document = await vaultDocument(app);
+  const document = await openDocument(app);
   assert.equal(document.entries[0].otp, ENTRY_URI);
   assert.equal(document.servers[0].otp, SERVER_URI);
   assert.deepEqual(await texts(app.session, '.otp-invalid'), []);
@@ -187,7 +176,7 @@ test('a QR code in an image file fills the field; an image without one says so',
   await toast(session, '密码已添加');
   await waitClosed(session, editor);
   assert.ok(codesAround().includes((await shownCode(session, 'Scanned')).replace(' ', '')));
-  assert.equal((await vaultDocument(app)).entries[0].otp, QR.text);
+  assert.equal((await openDocument(app)).entries[0].otp, QR.text);
 });
 
 // RFC 6238's seeds, one for each hash, in Base32 without padding as key URIs carry them, and
@@ -257,7 +246,7 @@ test('codes imported from a KeePassXC export, one for each hash, show their RFC 
   const outputs = [app.stdout(), app.stderr()];
 
   app = await restart(app, display);
-  const { entries } = await vaultDocument(app);
+  const { entries } = await openDocument(app);
   assert.deepEqual(
     IMPORTED.map(({ title }) => entries.find((entry) => entry.title === title)?.otp),
     IMPORTED.map(({ uri }) => uri),

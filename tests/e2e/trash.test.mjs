@@ -6,7 +6,6 @@ import { after, afterEach, before, test } from 'node:test';
 
 import { makeHome, startDisplay, waitFor } from './harness.mjs';
 import {
-  MASTER,
   cardCommand,
   cardNames,
   confirmBox,
@@ -14,6 +13,7 @@ import {
   entryRecord,
   launch,
   menu,
+  openDocument,
   quitAll,
   restart,
   toast,
@@ -31,17 +31,6 @@ afterEach(quitAll);
 after(() => display.stop());
 
 const RECORDS = [entryRecord('e1', 'Alpha', 'a'), entryRecord('e2', 'Beta', 'b', { group: '工作' }), entryRecord('e3', 'Gamma', 'c')];
-
-async function fileDocument(app) {
-  const call = async (name, args) => {
-    const answer = await app.invoke(name, args);
-    assert.ok(answer.ok, `${name}: ${answer.error}`);
-    return answer.value;
-  };
-  const { salt, encryptedData } = JSON.parse(await call('load_vault'));
-  const [key] = await call('derive_key', { password: MASTER, salt });
-  return JSON.parse(await call('decrypt_data', { encryptedData, key }));
-}
 
 async function openVault() {
   let app = await launch(display, makeHome());
@@ -64,12 +53,12 @@ test('delete, then 撤销 in the toast: the record is back with the same id, pla
   await deleteCard(session, 'Beta');
   await waitForTexts(session, '.platform-name', ['Alpha', 'Gamma']);
   await waitForTexts(session, '.stat-number', ['2']);
-  assert.deepEqual((await fileDocument(app)).trash.map((trashed) => trashed.record.id), ['e2']);
+  assert.deepEqual((await openDocument(app)).trash.map((trashed) => trashed.record.id), ['e2']);
 
   await (await visible(session, '.el-message .undo-button', '撤销')).click();
   await toast(session, '已恢复');
   await waitForTexts(session, '.platform-name', ['Alpha', 'Beta', 'Gamma']);
-  const document = await fileDocument(app);
+  const document = await openDocument(app);
   assert.deepEqual(document.entries, RECORDS);
   assert.equal('trash' in document, false);
 
@@ -92,7 +81,7 @@ test('delete, then 更多 → 回收站 → 恢复: the record is back and the t
   await toast(session, '已恢复');
   await visible(session, '.trash-dialog .trash-empty', '回收站是空的');
   await waitForTexts(session, '.platform-name', ['Beta', 'Gamma', 'Alpha']);
-  const document = await fileDocument(app);
+  const document = await openDocument(app);
   assert.deepEqual(document.entries.map((entry) => entry.id), ['e2', 'e3', 'e1']);
   assert.deepEqual(document.entries[2], RECORDS[0]);
   assert.equal('trash' in document, false);

@@ -10,13 +10,18 @@ import { after, afterEach, before, test } from 'node:test';
 
 import { launchApp, makeHome, startDisplay, vaultPath, waitFor } from './harness.mjs';
 import {
-  MASTER,
   addRecord,
   cardNames,
   createVault,
   dialogButton,
   dismissToasts,
+  entryRecord,
+  importFile,
+  MASTER,
+  menu,
+  openDocument,
   selectTab,
+  serverRecord,
   texts,
   toast,
   typeInto,
@@ -24,10 +29,6 @@ import {
   visible,
   waitClosed,
   writeDocument,
-  entryRecord,
-  serverRecord,
-  importFile,
-  menu,
 } from './main-screen.mjs';
 
 const NEW_MASTER = 'Another-Master-2';
@@ -78,17 +79,6 @@ async function restart(app) {
 
 function setImmutable(target, on) {
   return spawnSync('chattr', [on ? '+i' : '-i', target], { stdio: 'ignore' }).status === 0;
-}
-
-async function openDocument(app, password = MASTER) {
-  const call = async (name, args) => {
-    const answer = await app.invoke(name, args);
-    assert.ok(answer.ok, `${name}: ${answer.error}`);
-    return answer.value;
-  };
-  const { salt, encryptedData } = JSON.parse(await call('load_vault'));
-  const [key] = await call('derive_key', { password, salt });
-  return JSON.parse(await call('decrypt_data', { encryptedData, key }));
 }
 
 const FIXTURES = {
