@@ -93,8 +93,9 @@ struct AppContext {
 struct WindowControl {
   // Clears the clipboard and the primary selection where this program still holds them.
   std::function<void()> clear_selections;
-  // Ends the page's web process, so that its memory goes back to the system, and loads the start
-  // page in a new one once the message being answered has had its answer.
+  // Once the message being answered has had its answer, loads the start page in a new view with
+  // a web process of its own and destroys the old view, whose process ends and gives its memory
+  // back to the system.
   std::function<void()> restart_page;
 };
 
