@@ -1,8 +1,10 @@
 // The least a GTK + WebKitGTK program needs to show the interface: one window, one web view, one
 // URL scheme answered from memory and a command handler that answers every call with false. The
-// start-up benchmark runs it beside the program, on the same built interface files.
+// start-up benchmark runs it beside the program, on the same built interface files, and with
+// --plain on a plain page: a card like the setup screen's in static HTML whose inline script sends
+// the first command, the least any page can do.
 //
-//   lockwren-minimal-shell UI_DIST_DIR
+//   lockwren-minimal-shell UI_DIST_DIR | --plain
 //
 // Prints "command NAME" on standard output for each command the page sends.
 #include <gtk/gtk.h>
@@ -43,6 +45,25 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
                                    media_type(path));
   g_object_unref(stream);
 }
+
+constexpr const char* kPlainPage = R"HTML(<!DOCTYPE html>
+<html lang="zh-CN"><head><meta charset="UTF-8"><title>Lockwren</title><style>
+body { margin: 0; font-family: sans-serif; }
+.screen { min-height: 100vh; display: flex; align-items: center; justify-content: center;
+  background: linear-gradient(135deg, #667eea 0%, #764ba2 100%); }
+.card { width: 380px; padding: 36px 32px; background: #fff; border-radius: 16px;
+  box-shadow: 0 20px 60px #0000004d; text-align: center; }
+input, button { display: block; width: 100%; box-sizing: border-box; margin-top: 16px;
+  padding: 10px; font-size: 15px; border-radius: 8px; }
+input { border: 1px solid #dcdfe6; }
+button { border: 0; color: #fff; background: #409eff; }
+</style></head><body><div class="screen"><div class="card">
+<h1>Lockwren</h1><p>智能密码管理器</p>
+<input type="password" placeholder="输入强密码（8位以上）"><input type="password" placeholder="再次输入密码">
+<button>创建密码库</button></div></div>
+<script>document.dispatchEvent(new CustomEvent('lockwren-invoke',
+  { detail: JSON.stringify({ id: 1, name: 'vault_exists' }) }));</script>
+</body></html>)HTML";
 
 // The page's calls arrive as a header line, possibly followed by a text.
 constexpr const char* kRelay = R"JS(
@@ -87,8 +108,10 @@ bool read_files(const std::string& root, const std::string& below) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !read_files(argv[1], "") || g_files.count("/index.html") == 0) {
-    std::fprintf(stderr, "usage: lockwren-minimal-shell UI_DIST_DIR\n");
+  if (argc == 2 && std::string(argv[1]) == "--plain") {
+    g_files["/index.html"] = kPlainPage;
+  } else if (argc != 2 || !read_files(argv[1], "") || g_files.count("/index.html") == 0) {
+    std::fprintf(stderr, "usage: lockwren-minimal-shell UI_DIST_DIR | --plain\n");
     return 2;
   }
   gtk_init(&argc, &argv);

@@ -1,45 +1,46 @@
-// Start-up of the program beside the least a GTK + WebKitGTK program needs to show the same built
-// interface (bench/minimal_shell.cpp): the time from process start to the page's first command
-// (`vault_exists`), and the memory (summed PSS of the process and its WebKit processes) once the
-// first screen has settled. The two take turns, and which goes first alternates, so a busy machine
-// slows both alike; the ratio is the figure to quote.
-//   node bench/startup.mjs [pairs]
-import { spawn } from 'node:child_process';
+// Start-up side by side, in one run, the candidates taking turns (the order rotates every round, so
+// a busy machine slows all alike; the ratios are the figures to quote):
+//   (a) a plain page in the minimal shell (bench/minimal_shell.cpp --plain): the least any page
+//       costs in a GTK + WebKitGTK window;
+//   (b) the minimal shell serving the program's built interface (build/ui-dist);
+//   (c) the program;
+//   (d) KeePassXC's window up to its locked prompt, only where a `keepassxc` binary is installed
+//       (the row says so when it is skipped).
+// Each is measured from spawn to its first screen painted, by one measure for all: the first X
+// damage event of its window after which less than 97 % of the window's middle (half its width
+// and height, so a menu bar does not count) is one colour (bench/paint_watch.cpp; an empty window
+// or a page's bare background is one colour). (a) to (c) are also measured to the page's first command (`vault_exists` on standard output). Beside them:
+// PSS summed over the program's processes once its first screen has settled. Every start gets a
+// fresh home, so (b) and (c) show the setup screen.
+//
+// Targets, reported and never asserted: (c) painted within 150 ms of (a); (b) and (c) within 5 %
+// of each other; (c)'s PSS at most 5 % above (b)'s.
+//   node bench/startup.mjs [rounds]
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
-import { BINARY, buildDir, makeHome, sleep, startDisplay } from '../tests/e2e/harness.mjs';
+import { BINARY, buildDir, descendants, makeHome, sleep, startDisplay } from '../tests/e2e/harness.mjs';
 
-const pairs = Number(process.argv[2] || 8);
+const rounds = Number(process.argv[2] || 7);
 const MINIMAL_SHELL = path.join(buildDir, 'bench/lockwren-minimal-shell');
+const PAINT_WATCH = path.join(buildDir, 'bench/lockwren-paint-watch');
 const UI_DIST = path.join(buildDir, 'ui-dist');
 const SETTLE_MS = 1500;
+const TIMEOUT_S = 60;
 
-function descendants(pid) {
-  const children = [];
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
+function onPath(name) {
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const file = path.join(dir, name);
     try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (parent === pid) children.push(Number(entry), ...descendants(Number(entry)));
+      fs.accessSync(file, fs.constants.X_OK);
+      return file;
     } catch {
-      // the process ended meanwhile
+      // not in this folder
     }
   }
-  return children;
-}
-
-// CPU time (user + system) a process and its waited-for children have used, in ms.
-function cpuMs(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    const ticks = fields.slice(11, 15).reduce((sum, f) => sum + Number(f), 0);
-    return ticks * 10;  // USER_HZ is 100 on Linux
-  } catch {
-    return 0;
-  }
+  return null;
 }
 
 function pssKiB(pid) {
@@ -52,36 +53,67 @@ function pssKiB(pid) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const msSince = (start) => Number(process.hrtime.bigint() - start) / 1e6;
 
-// Starts one program with a fresh home; resolves with the milliseconds from spawn to the first
-// line on standard output that names `vault_exists`, the CPU time its processes had used by then,
-// and the PSS once the page has settled.
-async function measure(display, command, args) {
-  const env = { ...process.env, DISPLAY: display.name, HOME: makeHome('lockwren-bench-home-') };
-  delete env.WAYLAND_DISPLAY;
-  const started = performance.now();
-  const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'ignore'] });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  let cpu = 0;
-  try {
-    const firstCommand = await new Promise((resolve, reject) => {
-      let text = '';
-      const timer = setTimeout(() => reject(new Error(`${command}: no command within 60 s`)), 60_000);
-      child.stdout.on('data', (chunk) => {
-        text += chunk;
-        if (text.includes('vault_exists')) {
-          clearTimeout(timer);
-          const elapsed = performance.now() - started;
-          cpu = [child.pid, ...descendants(child.pid)].reduce((sum, pid) => sum + cpuMs(pid), 0);
-          resolve(elapsed);
-        }
-      });
-      child.on('exit', (code) => reject(new Error(`${command} exited with ${code}`)));
+// Resolves with the first line of a child's standard output that `match` accepts.
+function lineOf(child, what, match) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`${what}: nothing within ${TIMEOUT_S} s`)), TIMEOUT_S * 1000);
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const line = text.split('\n').find(match);
+      if (line !== undefined) {
+        clearTimeout(timer);
+        resolve(line);
+      }
     });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`${what} exited with ${code}`));
+    });
+  });
+}
+
+// KeePassXC opens a database given on its command line at its locked prompt.
+function keepassxcDatabase(home) {
+  const database = path.join(home, 'bench.kdbx');
+  const made = spawnSync('keepassxc-cli', ['db-create', '--set-password', database], {
+    input: 'Bench-Master-1\nBench-Master-1\n',
+    env: { ...process.env, HOME: home },
+  });
+  if (made.status !== 0) throw new Error('keepassxc-cli db-create failed');
+  return [database];
+}
+
+async function measure(display, candidate) {
+  const home = makeHome('lockwren-bench-home-');
+  const env = { ...process.env, DISPLAY: display.name, HOME: home };
+  delete env.WAYLAND_DISPLAY;
+  const args = candidate.prepare ? candidate.prepare(home) : candidate.args;
+
+  const watcher = spawn(PAINT_WATCH, [String(TIMEOUT_S)], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const watcherExited = new Promise((resolve) => watcher.on('exit', resolve));
+  await lineOf(watcher, 'paint watch', (line) => line === 'ready');
+  const painted = lineOf(watcher, 'paint watch', (line) => line.startsWith('painted ') || line === 'timeout');
+
+  const started = process.hrtime.bigint();
+  const child = spawn(candidate.command, args, { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  try {
+    const firstCommand = candidate.firstCommand
+      ? lineOf(child, candidate.name, (line) => line.includes('vault_exists')).then(() => msSince(started))
+      : Promise.resolve(null);
+    const paintLine = await painted;
+    if (paintLine === 'timeout') throw new Error(`${candidate.name}: no first screen within ${TIMEOUT_S} s`);
+    const paint = Number(BigInt(paintLine.split(' ')[1]) - started) / 1e6;
+    const command = await firstCommand;
     await sleep(SETTLE_MS);
     const pss = [child.pid, ...descendants(child.pid)].reduce((sum, pid) => sum + pssKiB(pid), 0);
-    return { firstCommand, cpu, pss };
+    return { paint, command, pss };
   } finally {
+    watcher.kill('SIGTERM');
+    await watcherExited;
     const helpers = descendants(child.pid);
     child.kill('SIGTERM');
     await exited;
@@ -91,51 +123,73 @@ async function measure(display, command, args) {
       await sleep(50);
     }
     try {
-      fs.rmSync(env.HOME, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     } catch (error) {
-      console.warn(`left behind: ${env.HOME} (${error.code})`);
+      console.warn(`left behind: ${home} (${error.code})`);
     }
   }
 }
 
+const keepassxc = onPath('keepassxc');
 const candidates = [
-  { name: 'program', command: BINARY, args: [] },
-  { name: 'minimal shell', command: MINIMAL_SHELL, args: [UI_DIST] },
+  { key: 'a', name: 'plain page, minimal shell', command: MINIMAL_SHELL, args: ['--plain'], firstCommand: true },
+  { key: 'b', name: 'built files, minimal shell', command: MINIMAL_SHELL, args: [UI_DIST], firstCommand: true },
+  { key: 'c', name: 'Lockwren', command: BINARY, args: [], firstCommand: true },
 ];
-const results = new Map(candidates.map((c) => [c.name, { times: [], cpu: [], pss: [] }]));
-const ratios = [];
+if (keepassxc) {
+  candidates.push({ key: 'd', name: 'KeePassXC, locked prompt', command: keepassxc, prepare: keepassxcDatabase });
+}
+const results = new Map(candidates.map((c) => [c.key, { paint: [], command: [], pss: [] }]));
+
+console.log(`load average before: ${os.loadavg().map((l) => l.toFixed(2)).join(' ')} (${os.cpus().length} cores)`);
 const display = await startDisplay();
 try {
-  // One unmeasured start of each warms the file cache for both.
-  for (const c of candidates) await measure(display, c.command, c.args);
-  for (let i = 0; i < pairs; i++) {
-    const order = i % 2 === 0 ? candidates : [...candidates].reverse();
-    const pair = {};
-    for (const c of order) {
-      const { firstCommand, cpu, pss } = await measure(display, c.command, c.args);
-      results.get(c.name).times.push(firstCommand);
-      results.get(c.name).cpu.push(cpu);
-      results.get(c.name).pss.push(pss);
-      pair[c.name] = firstCommand;
+  // One unmeasured start of each warms the file cache for all.
+  for (const c of candidates) await measure(display, c);
+  for (let round = 0; round < rounds; round++) {
+    const shift = round % candidates.length;
+    for (const c of [...candidates.slice(shift), ...candidates.slice(0, shift)]) {
+      const { paint, command, pss } = await measure(display, c);
+      const r = results.get(c.key);
+      r.paint.push(paint);
+      if (command !== null) r.command.push(command);
+      r.pss.push(pss);
     }
-    ratios.push(pair.program / pair['minimal shell']);
   }
 } finally {
   display.stop();
 }
 
-for (const [name, { times, cpu, pss }] of results) {
-  console.log(
-    `${name.padEnd(14)} start to first command: median ${median(times).toFixed(0)} ms ` +
-      `(${times.map((t) => t.toFixed(0)).join(', ')}); CPU by then: median ${median(cpu)} ms; ` +
-      `PSS after start: median ${(median(pss) / 1024).toFixed(1)} MiB`,
-  );
-}
-const program = results.get('program');
-const minimal = results.get('minimal shell');
+const summary = (values, reference) => {
+  if (values.length === 0) return 'n/a'.padEnd(30);
+  const m = median(values);
+  const range = `${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)}`;
+  return `${m.toFixed(0).padStart(5)} ms (${range}) ${(m / median(reference)).toFixed(2)}x`.padEnd(30);
+};
+const a = results.get('a');
 console.log(
-  `program / minimal shell over ${pairs} pairs: start ${median(ratios).toFixed(2)}x (median of ` +
-    `pair ratios), ${(median(program.times) / median(minimal.times)).toFixed(2)}x (ratio of medians); ` +
-    `CPU ${(median(program.cpu) / median(minimal.cpu)).toFixed(2)}x; ` +
-    `PSS ${(median(program.pss) / median(minimal.pss)).toFixed(2)}x`,
+  `First screen painted: spawn to the first X damage of the window after which < 97 % of its middle is ` +
+    `one colour (lockwren-paint-watch); first command: spawn to \`vault_exists\` on standard output. ` +
+    `Medians (ranges) over ${rounds} rounds, ratio to (a).`,
 );
+console.log(`${''.padEnd(32)}${'first screen painted'.padEnd(30)}${'first command'.padEnd(30)}PSS at first screen`);
+for (const c of candidates) {
+  const r = results.get(c.key);
+  const pss = `${(median(r.pss) / 1024).toFixed(1)} MiB ${(median(r.pss) / median(a.pss)).toFixed(2)}x`;
+  console.log(`(${c.key}) ${c.name.padEnd(28)}${summary(r.paint, a.paint)}${summary(r.command, a.command)}${pss}`);
+}
+if (!keepassxc) console.log('(d) KeePassXC, locked prompt    skipped: no keepassxc binary installed');
+
+const b = results.get('b');
+const c = results.get('c');
+const verdict = (met) => (met ? 'met' : 'missed');
+const paintGap = median(c.paint) - median(a.paint);
+const paintVsB = median(c.paint) / median(b.paint);
+const commandVsB = median(c.command) / median(b.command);
+const pssVsB = median(c.pss) / median(b.pss);
+console.log(`target (c) painted within 150 ms of (a): ${paintGap.toFixed(0)} ms, ${verdict(paintGap <= 150)}`);
+console.log(
+  `target (b) and (c) within 5 %: painted ${paintVsB.toFixed(3)}x, first command ${commandVsB.toFixed(3)}x, ` +
+    verdict(Math.abs(paintVsB - 1) <= 0.05 && Math.abs(commandVsB - 1) <= 0.05),
+);
+console.log(`target (c) PSS at most 5 % above (b): ${pssVsB.toFixed(3)}x, ${verdict(pssVsB <= 1.05)}`);
