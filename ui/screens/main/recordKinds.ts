@@ -9,9 +9,9 @@ import type {
   TrashKind,
   useVaultStore,
 } from '../../store/vault'
-import { passwordCardHeight, serverCardHeight } from './cardHeights'
-import PasswordCard from './PasswordCard.vue'
-import ServerCard from './ServerCard.vue'
+import { passwordCardHeight, serverCardHeight } from './cards/cardHeights'
+import PasswordCard from './cards/PasswordCard.vue'
+import ServerCard from './cards/ServerCard.vue'
 
 // The two kinds of records, each described once: the sidebar, the panel, the
 // editor and the group dialog of a tab read everything kind-specific from here.

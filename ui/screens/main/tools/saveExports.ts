@@ -4,7 +4,7 @@ import { ElMessage, ElMessageBox } from 'element-plus'
 import type { useVaultStore } from '../../../store/vault'
 import { exportFileName, passwordsCsv, serversCsv } from '../../../vaultTransfer/csvExport'
 import { downloadText, type DownloadResult } from '../../../vaultTransfer/download'
-import { errorText } from './errorText'
+import { errorText } from '../../errorText'
 
 type VaultStore = ReturnType<typeof useVaultStore>
 

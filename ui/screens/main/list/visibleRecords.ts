@@ -1,0 +1,20 @@
+import { matchesQuery, type SearchedMembers } from '../../../store/textSearch'
+
+/**
+ * The cards a tab shows: the store's list in stored order, narrowed by the
+ * tab's search text (lower-cased, not trimmed) on the kind's searched members
+ * and then by its group filter (exact match). A new list every time, so
+ * whatever depends on it sees each change of the store's list.
+ */
+export function visibleRecords<R extends { readonly [member: string]: unknown }>(
+  records: readonly R[],
+  search: string,
+  groupFilter: string,
+  searched: SearchedMembers,
+): R[] {
+  const query = search.toLowerCase()
+  return records.filter(
+    (record) =>
+      (query === '' || matchesQuery(record, query, searched)) && (groupFilter === '' || record.group === groupFilter),
+  )
+}
