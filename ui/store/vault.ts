@@ -1,5 +1,5 @@
 import { defineStore } from 'pinia'
-import { computed, ref, shallowRef, triggerRef, type Ref, type ShallowRef } from 'vue'
+import { computed, ref, shallowRef, triggerRef, type ComputedRef, type Ref, type ShallowRef } from 'vue'
 import { invoke } from '../bridge'
 import { matchesQuery, type SearchedMembers } from './textSearch'
 import { putBack, removeWhere, withItemRestored, withoutItem } from './undo'
@@ -22,6 +22,7 @@ import {
   type ServerRecord,
   type ServerRecordChanges,
   type TrashedRecord,
+  type TrashKind,
 } from './vaultDocument'
 
 export type { Deletion } from './vaultTrash'
@@ -43,6 +44,28 @@ export interface PasswordOptions {
   useUppercase: boolean
   useNumbers: boolean
   useSymbols: boolean
+}
+
+/** The store's name for a kind of record; a trashed record's `kind` names it the same way. */
+export type RecordKindName = TrashKind
+
+type RecordOf<K extends RecordKindName> = { entry: PasswordEntry; server: ServerRecord }[K]
+/** A new record of either kind, as the editor hands it over. */
+export type NewRecord = NewPasswordEntry | NewServerRecord
+type NewRecordOf<K extends RecordKindName> = { entry: NewPasswordEntry; server: NewServerRecord }[K]
+type RecordChangesOf<K extends RecordKindName> = { entry: PasswordEntryChanges; server: ServerRecordChanges }[K]
+type AnyRecord = PasswordEntry | ServerRecord
+
+interface KindState<R> {
+  records: ShallowRef<R[]>
+  groups: Ref<string[]>
+  sortedGroups: ComputedRef<string[]>
+  /** What the store's search looks at. */
+  searched: SearchedMembers
+  /** The error of an update whose record is gone. */
+  notFound: string
+  /** Whether saving a record with a group that is not in the kind's list adds it there. */
+  addsMissingGroup: boolean
 }
 
 // What the searches look at: never a password or the notes.
@@ -194,37 +217,86 @@ export const useVaultStore = defineStore('vault', () => {
 
   const sameName = (a: string, b: string) => a === b
 
-  function searchEntries(query: string): PasswordEntry[] {
-    if (query === '') return entries.value
-    const needle = query.toLowerCase()
-    return entries.value.filter((entry) => matchesQuery(entry, needle, ENTRY_SEARCH))
+  // Everything that differs between the two kinds of records; every operation below is written
+  // once over this table.
+  const kinds: { [K in RecordKindName]: KindState<RecordOf<K>> } = {
+    entry: {
+      records: entries,
+      groups: passwordGroups,
+      sortedGroups: allPasswordGroups,
+      searched: ENTRY_SEARCH,
+      notFound: 'Entry not found',
+      addsMissingGroup: false,
+    },
+    server: {
+      records: servers,
+      groups: serverGroups,
+      sortedGroups: allServerGroups,
+      searched: SERVER_SEARCH,
+      notFound: 'Server not found',
+      addsMissingGroup: true,
+    },
   }
 
-  function searchServers(query: string): ServerRecord[] {
-    if (query === '') return servers.value
-    const needle = query.toLowerCase()
-    return servers.value.filter((server) => matchesQuery(server, needle, SERVER_SEARCH))
+  /** The records of a kind, in their stored order. */
+  function recordsOf<K extends RecordKindName>(kind: K): RecordOf<K>[] {
+    return kinds[kind].records.value as RecordOf<K>[]
   }
 
-  async function addEntry(members: NewPasswordEntry): Promise<PasswordEntry> {
-    const entry: PasswordEntry = newRecord(members)
-    entries.value.push(entry)
-    triggerRef(entries)
+  /** The group names of a kind, sorted. */
+  function groupsOf(kind: RecordKindName): string[] {
+    return kinds[kind].sortedGroups.value
+  }
+
+  function search<K extends RecordKindName>(kind: K, query: string): RecordOf<K>[] {
+    const records = recordsOf(kind)
+    if (query === '') return records
+    const needle = query.toLowerCase()
+    return records.filter((record) => matchesQuery(record, needle, kinds[kind].searched))
+  }
+
+  /** Adds a record's group to its kind's list when the kind asks for it; returns the name if it was added. */
+  function addMissingGroup(kind: RecordKindName, group: unknown): string | undefined {
+    const groups = kinds[kind].groups
+    if (!kinds[kind].addsMissingGroup || typeof group !== 'string' || group === '' || groups.value.includes(group)) {
+      return undefined
+    }
+    groups.value.push(group)
+    return group
+  }
+
+  /** Takes back a group that addMissingGroup added, unless a record uses it now. */
+  function dropAddedGroup(kind: RecordKindName, group: string | undefined): void {
+    if (group === undefined || recordsOf(kind).some((record) => record.group === group)) return
+    const groups = kinds[kind].groups
+    groups.value = groups.value.filter((name) => name !== group)
+  }
+
+  async function addRecord<K extends RecordKindName>(kind: K, members: NewRecordOf<K>): Promise<RecordOf<K>> {
+    const records = kinds[kind].records as ShallowRef<AnyRecord[]>
+    const record = newRecord(members) as RecordOf<K>
+    records.value.push(record)
+    triggerRef(records)
+    const addedGroup = addMissingGroup(kind, record.group)
     await saveOrUndo(() => {
-      entries.value = withoutItem(entries.value, entry)
+      records.value = withoutItem(records.value, record)
+      dropAddedGroup(kind, addedGroup)
     })
-    return entry
+    return record
   }
 
-  async function updateEntry(id: string, changes: PasswordEntryChanges): Promise<void> {
-    const index = entries.value.findIndex((entry) => entry.id === id)
-    if (index < 0) throw new Error('Entry not found')
-    const previous = entries.value[index]!
+  async function updateRecord<K extends RecordKindName>(kind: K, id: string, changes: RecordChangesOf<K>): Promise<void> {
+    const records = kinds[kind].records as ShallowRef<AnyRecord[]>
+    const index = records.value.findIndex((record) => record.id === id)
+    if (index < 0) throw new Error(kinds[kind].notFound)
+    const previous = records.value[index]!
     const edited = withPasswordChange(previous, editedRecord(previous, changes))
-    entries.value[index] = edited
-    triggerRef(entries)
+    records.value[index] = edited
+    triggerRef(records)
+    const addedGroup = addMissingGroup(kind, changes.group)
     await saveOrUndo(() => {
-      entries.value = withItemRestored(entries.value, edited, previous)
+      records.value = withItemRestored(records.value, edited, previous)
+      dropAddedGroup(kind, addedGroup)
     })
   }
 
@@ -237,59 +309,14 @@ export const useVaultStore = defineStore('vault', () => {
     saveOrUndo,
   })
 
-  /** Moves the entry to the trash; what it returns lets `undoDelete` put it back in its place. */
-  function deleteEntry(id: string): Promise<Deletion> {
-    return moveToTrash('entry', (entry) => entry.id === id)
+  /** Moves the record to the trash; what it returns lets `undoDelete` put it back in its place. */
+  function deleteRecord(kind: RecordKindName, id: string): Promise<Deletion> {
+    return moveToTrash(kind, (record) => record.id === id)
   }
 
-  /** Returns the name if it was added. */
-  function addMissingServerGroup(group: unknown): string | undefined {
-    if (typeof group === 'string' && group !== '' && !serverGroups.value.includes(group)) {
-      serverGroups.value.push(group)
-      return group
-    }
-    return undefined
-  }
-
-  /** Takes back a group that addMissingServerGroup added, unless a record uses it now. */
-  function dropAddedServerGroup(group: string | undefined): void {
-    if (group === undefined || servers.value.some((server) => server.group === group)) return
-    serverGroups.value = serverGroups.value.filter((name) => name !== group)
-  }
-
-  async function addServer(members: NewServerRecord): Promise<ServerRecord> {
-    const server: ServerRecord = newRecord(members)
-    servers.value.push(server)
-    triggerRef(servers)
-    const addedGroup = addMissingServerGroup(server.group)
-    await saveOrUndo(() => {
-      servers.value = withoutItem(servers.value, server)
-      dropAddedServerGroup(addedGroup)
-    })
-    return server
-  }
-
-  async function updateServer(id: string, changes: ServerRecordChanges): Promise<void> {
-    const index = servers.value.findIndex((server) => server.id === id)
-    if (index < 0) throw new Error('Server not found')
-    const previous = servers.value[index]!
-    const edited = withPasswordChange(previous, editedRecord(previous, changes))
-    servers.value[index] = edited
-    triggerRef(servers)
-    const addedGroup = addMissingServerGroup(changes.group)
-    await saveOrUndo(() => {
-      servers.value = withItemRestored(servers.value, edited, previous)
-      dropAddedServerGroup(addedGroup)
-    })
-  }
-
-  /** Moves the server record to the trash; what it returns lets `undoDelete` put it back in its place. */
-  function deleteServer(id: string): Promise<Deletion> {
-    return moveToTrash('server', (server) => server.id === id)
-  }
-
-  /** Removes the entry's or server record's password history; returns the record as it is now. */
-  async function clearHistory<R extends PasswordEntry | ServerRecord>(records: ShallowRef<R[]>, id: string): Promise<R> {
+  /** Removes the record's password history; returns the record as it is now. */
+  async function clearHistory<K extends RecordKindName>(kind: K, id: string): Promise<RecordOf<K>> {
+    const records = kinds[kind].records as ShallowRef<AnyRecord[]>
     const index = records.value.findIndex((record) => record.id === id)
     if (index < 0) throw new Error('Record not found')
     const previous = records.value[index]!
@@ -300,34 +327,21 @@ export const useVaultStore = defineStore('vault', () => {
     await saveOrUndo(() => {
       records.value = withItemRestored(records.value, cleared, previous)
     })
-    return cleared
+    return cleared as RecordOf<K>
   }
 
-  function clearEntryHistory(id: string): Promise<PasswordEntry> {
-    return clearHistory(entries, id)
-  }
-
-  function clearServerHistory(id: string): Promise<ServerRecord> {
-    return clearHistory(servers, id)
-  }
-
-  function addPasswordGroup(name: string): void {
-    if (!passwordGroups.value.includes(name)) {
-      passwordGroups.value.push(name)
-      passwordGroups.value.sort()
-    }
-  }
-
-  function addServerGroup(name: string): void {
-    if (!serverGroups.value.includes(name)) {
-      serverGroups.value.push(name)
-      serverGroups.value.sort()
+  function addGroup(kind: RecordKindName, name: string): void {
+    const groups = kinds[kind].groups
+    if (!groups.value.includes(name)) {
+      groups.value.push(name)
+      groups.value.sort()
     }
   }
 
   // Removes the group and moves every record of its kind in it to the trash, each still naming
   // the group; a failed save puts both back.
-  function deleteGroup(kind: 'entry' | 'server', groups: Ref<string[]>, name: string): Promise<Deletion> {
+  function deleteGroup(kind: RecordKindName, name: string): Promise<Deletion> {
+    const groups = kinds[kind].groups
     const removedGroups = removeWhere(groups.value, (group) => group === name)
     groups.value = removedGroups.kept
     return moveToTrash(
@@ -337,14 +351,6 @@ export const useVaultStore = defineStore('vault', () => {
         groups.value = putBack(groups.value, removedGroups.removed, sameName)
       },
     )
-  }
-
-  function deletePasswordGroup(name: string): Promise<Deletion> {
-    return deleteGroup('entry', passwordGroups, name)
-  }
-
-  function deleteServerGroup(name: string): Promise<Deletion> {
-    return deleteGroup('server', serverGroups, name)
   }
 
   function generatePassword(options: PasswordOptions): Promise<string> {
@@ -385,20 +391,30 @@ export const useVaultStore = defineStore('vault', () => {
     unlockVault,
     lockVault,
     saveEntries,
-    searchEntries,
-    searchServers,
-    addEntry,
-    updateEntry,
-    deleteEntry,
-    addServer,
-    updateServer,
-    deleteServer,
-    addPasswordGroup,
-    addServerGroup,
-    deletePasswordGroup,
-    deleteServerGroup,
-    clearEntryHistory,
-    clearServerHistory,
+    recordsOf,
+    groupsOf,
+    search,
+    addRecord,
+    updateRecord,
+    deleteRecord,
+    clearHistory,
+    addGroup,
+    deleteGroup,
+    // The same operations under each kind's own name.
+    searchEntries: (query: string) => search('entry', query),
+    searchServers: (query: string) => search('server', query),
+    addEntry: (members: NewPasswordEntry) => addRecord('entry', members),
+    updateEntry: (id: string, changes: PasswordEntryChanges) => updateRecord('entry', id, changes),
+    deleteEntry: (id: string) => deleteRecord('entry', id),
+    addServer: (members: NewServerRecord) => addRecord('server', members),
+    updateServer: (id: string, changes: ServerRecordChanges) => updateRecord('server', id, changes),
+    deleteServer: (id: string) => deleteRecord('server', id),
+    addPasswordGroup: (name: string) => addGroup('entry', name),
+    addServerGroup: (name: string) => addGroup('server', name),
+    deletePasswordGroup: (name: string) => deleteGroup('entry', name),
+    deleteServerGroup: (name: string) => deleteGroup('server', name),
+    clearEntryHistory: (id: string) => clearHistory('entry', id),
+    clearServerHistory: (id: string) => clearHistory('server', id),
     undoDelete,
     restoreFromTrash,
     purgeFromTrash,

@@ -1,24 +1,15 @@
 import type { Component } from 'vue'
 import type { SearchedMembers } from '../../store/textSearch'
-import type {
-  Deletion,
-  NewPasswordEntry,
-  NewServerRecord,
-  PasswordEntry,
-  ServerRecord,
-  TrashKind,
-  useVaultStore,
-} from '../../store/vault'
+import type { PasswordEntry, RecordKindName, ServerRecord } from '../../store/vault'
 import { passwordCardHeight, serverCardHeight } from './cards/cardHeights'
 import PasswordCard from './cards/PasswordCard.vue'
 import ServerCard from './cards/ServerCard.vue'
 
-// The two kinds of records, each described once: the sidebar, the panel, the
-// editor and the group dialog of a tab read everything kind-specific from here.
+// The two kinds of records, each described once as data and texts: the sidebar, the panel, the
+// editor and the group dialog of a tab read everything kind-specific from here, and hand
+// `storeKind` to the store's operations, which are the same for both kinds.
 
 export type Kind = 'passwords' | 'servers'
-
-type VaultStore = ReturnType<typeof useVaultStore>
 
 /** A text field of the editor, in the order the editor shows it. */
 export interface EditorField {
@@ -63,8 +54,8 @@ export interface StoredRecord {
 }
 
 export interface RecordKind<R extends StoredRecord = StoredRecord> {
-  /** The `kind` that a record of this kind has in the trash. */
-  trashKind: TrashKind
+  /** The store's name for this kind; a record of this kind has it as its `kind` in the trash. */
+  storeKind: RecordKindName
   /** The editor's dialog class. */
   editorClass: string
   /** The fields before the group select; the group and the notes follow in every editor. */
@@ -77,24 +68,13 @@ export interface RecordKind<R extends StoredRecord = StoredRecord> {
   /** The card of one record; it takes the record as its `record` prop. */
   card: Component
   cardHeight(record: R): number
-  records(vault: VaultStore): readonly R[]
-  /** The group names in sorted order. */
-  groups(vault: VaultStore): readonly string[]
-  addGroup(vault: VaultStore, name: string): void
-  deleteGroup(vault: VaultStore, name: string): Promise<Deletion>
-  add(vault: VaultStore, values: EditorValues): Promise<unknown>
-  update(vault: VaultStore, id: string, values: EditorValues): Promise<void>
-  /** Moves the record to the trash. */
-  remove(vault: VaultStore, id: string): Promise<Deletion>
-  /** Removes the record's password history; gives the record as it is now. */
-  clearHistory(vault: VaultStore, id: string): Promise<R>
 }
 
 const PASSWORD_FIELD: EditorField = { name: 'password', label: '密码', requiredMessage: '请输入密码', secret: true }
 const OTP_FIELD: EditorField = { name: 'otp', label: '两步验证', placeholder: 'otpauth:// 链接或密钥', otp: true }
 
 const passwords: RecordKind<PasswordEntry> = {
-  trashKind: 'entry',
+  storeKind: 'entry',
   editorClass: 'password-editor',
   fields: [
     { name: 'title', label: '平台', placeholder: '如: GitHub, Gmail', requiredMessage: '请输入平台名称' },
@@ -122,19 +102,11 @@ const passwords: RecordKind<PasswordEntry> = {
   },
   card: PasswordCard,
   cardHeight: passwordCardHeight,
-  records: (vault) => vault.entries,
-  groups: (vault) => vault.allPasswordGroups,
-  addGroup: (vault, name) => vault.addPasswordGroup(name),
-  deleteGroup: (vault, name) => vault.deletePasswordGroup(name),
-  add: (vault, values) => vault.addEntry(values as NewPasswordEntry),
-  update: (vault, id, values) => vault.updateEntry(id, values),
-  remove: (vault, id) => vault.deleteEntry(id),
-  clearHistory: (vault, id) => vault.clearEntryHistory(id),
 }
 
 // Any non-empty IP is taken: the field has no form check beyond being filled.
 const servers: RecordKind<ServerRecord> = {
-  trashKind: 'server',
+  storeKind: 'server',
   editorClass: 'server-editor',
   fields: [
     { name: 'name', label: '名称', placeholder: '如: 生产环境Web服务器', requiredMessage: '请输入服务器名称' },
@@ -165,14 +137,6 @@ const servers: RecordKind<ServerRecord> = {
   },
   card: ServerCard,
   cardHeight: serverCardHeight,
-  records: (vault) => vault.servers,
-  groups: (vault) => vault.allServerGroups,
-  addGroup: (vault, name) => vault.addServerGroup(name),
-  deleteGroup: (vault, name) => vault.deleteServerGroup(name),
-  add: (vault, values) => vault.addServer(values as NewServerRecord),
-  update: (vault, id, values) => vault.updateServer(id, values),
-  remove: (vault, id) => vault.deleteServer(id),
-  clearHistory: (vault, id) => vault.clearServerHistory(id),
 }
 
 export const RECORD_KINDS: Readonly<Record<Kind, RecordKind>> = { passwords, servers }
@@ -180,6 +144,6 @@ export const RECORD_KINDS: Readonly<Record<Kind, RecordKind>> = { passwords, ser
 export const KINDS: readonly Kind[] = ['passwords', 'servers']
 
 /** The description of a trashed record's kind, found by its `kind` in the trash. */
-export function kindOfTrashed(trashKind: TrashKind): RecordKind {
-  return trashKind === 'entry' ? RECORD_KINDS.passwords : RECORD_KINDS.servers
+export function kindOfTrashed(storeKind: RecordKindName): RecordKind {
+  return storeKind === 'entry' ? RECORD_KINDS.passwords : RECORD_KINDS.servers
 }

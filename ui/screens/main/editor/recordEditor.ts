@@ -1,7 +1,7 @@
 import { ElMessage, type FormInstance, type FormRules } from 'element-plus'
 import { reactive, ref, shallowRef, useTemplateRef, watch } from 'vue'
 import { INVALID_OTP, normaliseOtp } from '../../../otp/otpauth'
-import type { useVaultStore } from '../../../store/vault'
+import type { NewRecord, useVaultStore } from '../../../store/vault'
 import { operationFailed } from '../../errorText'
 import { NEW_GROUP, type TabState } from '../mainState'
 import type { EditorValues, RecordKind, StoredRecord } from '../recordKinds'
@@ -115,7 +115,7 @@ export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultSto
         ElMessage.error('请输入分组名称')
         return
       }
-      kind.addGroup(vault, group)
+      vault.addGroup(kind.storeKind, group)
     }
     // A group given with no value leaves an added record without one and
     // removes it from an edited record.
@@ -124,10 +124,10 @@ export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultSto
     saving = true
     try {
       if (edited.value) {
-        await kind.update(vault, edited.value.id, values)
+        await vault.updateRecord(kind.storeKind, edited.value.id, values)
         ElMessage.success(kind.texts.updated)
       } else {
-        await kind.add(vault, values)
+        await vault.addRecord(kind.storeKind, values as NewRecord)
         ElMessage.success(kind.texts.added)
       }
     } catch (error) {
