@@ -1,0 +1,138 @@
+// The health report of the open vault and the strengths behind it. Nothing is
+// estimated until the report is first asked for; from then on the report
+// follows the records, estimating only passwords it has not seen. A lock
+// forgets it all.
+import { defineStore } from 'pinia'
+import { computed, ref, shallowRef, watch } from 'vue'
+import { useVaultStore } from '../store/vault'
+import { healthReport, type HealthReport } from './healthReport'
+import type { SliceOptions } from './slices'
+import { StrengthCache } from './strengthCache'
+import { loadEstimator } from './strengthEstimator'
+
+const NOTHING: HealthReport = { weak: [], reused: [], old: [] }
+
+export const useHealthStore = defineStore('health', () => {
+  const vault = useVaultStore()
+  const cache = new StrengthCache()
+  // The cache is not reactive: this changes whenever it has gained strengths.
+  const cacheVersion = shallowRef(0)
+  // Whether the report was asked for since the unlock, and when it was last opened.
+  const wanted = ref(false)
+  const openedAt = ref(0)
+  const checked = ref(0)
+  const toCheck = ref(0)
+  const checking = ref(false)
+  // Each lock starts a new one; a check of an earlier one stops.
+  let generation = 0
+  let running: Promise<void> | undefined
+  /** For tests: how the checks give the page its turn. */
+  let sliceOptions: SliceOptions = {}
+
+  const passwords = () => [...vault.entries, ...vault.servers].map((record) => record.password)
+
+  const report = computed<HealthReport>(() => {
+    if (!wanted.value) return NOTHING
+    void cacheVersion.value
+    return healthReport(vault.entries, vault.servers, (password) => cache.get(password), openedAt.value)
+  })
+
+  const weakPasswords = computed(() => new Set(report.value.weak.map((row) => row.record.password)))
+  const reusedPasswords = computed(() => new Set(report.value.reused.map((group) => group.rows[0]!.record.password)))
+
+  /** What a card shows for its password, once there is a report. */
+  function findingsOf(password: string): { weak: boolean; reused: boolean } {
+    return { weak: weakPasswords.value.has(password), reused: reusedPasswords.value.has(password) }
+  }
+
+  const hasFindings = computed(() => {
+    const { weak, reused, old } = report.value
+    return weak.length + reused.length + old.length > 0
+  })
+
+  async function estimateMissing(): Promise<void> {
+    const mine = generation
+    const stopped = () => mine !== generation
+    if (cache.missing(passwords()).length === 0) return
+    checking.value = true
+    try {
+      const estimate = await loadEstimator()
+      // Records may have changed while the estimator loaded, and do again between slices: each round
+      // takes the passwords as they are then.
+      for (let missing = cache.missing(passwords()); missing.length > 0 && !stopped(); missing = cache.missing(passwords())) {
+        checked.value = 0
+        toCheck.value = missing.length
+        const done = await cache.fill(missing, estimate, {
+          ...sliceOptions,
+          cancelled: stopped,
+          progress: (count) => (checked.value = count),
+        })
+        if (!done) return
+        cacheVersion.value += 1
+      }
+    } finally {
+      if (!stopped()) checking.value = false
+    }
+  }
+
+  /** Brings the strengths up to date; resolves once each password of the vault has one. */
+  function check(): Promise<void> {
+    wanted.value = true
+    if (running) return running
+    const started: Promise<void> = estimateMissing().finally(() => {
+      if (running === started) running = undefined
+    })
+    running = started
+    return started
+  }
+
+  /** Opens the report: its dates are taken from now. */
+  function open(): Promise<void> {
+    openedAt.value = Date.now()
+    return check()
+  }
+
+  function forget(): void {
+    generation += 1
+    running = undefined
+    cache.clear()
+    wanted.value = false
+    checking.value = false
+    checked.value = 0
+    toCheck.value = 0
+    cacheVersion.value += 1
+  }
+
+  watch(
+    () => vault.isUnlocked,
+    (unlocked) => {
+      if (!unlocked) forget()
+    },
+    { flush: 'sync' },
+  )
+
+  // A changed or added password is estimated as soon as the report follows the records.
+  watch(
+    () => [vault.entries, vault.servers],
+    () => {
+      if (wanted.value) void check()
+    },
+  )
+
+  return {
+    report,
+    wanted,
+    checking,
+    checked,
+    toCheck,
+    hasFindings,
+    findingsOf,
+    open,
+    check,
+    /** How many passwords have a strength; never the passwords themselves. */
+    cachedCount: () => cache.size,
+    useSlices(options: SliceOptions) {
+      sliceOptions = options
+    },
+  }
+})
