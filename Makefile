@@ -19,14 +19,15 @@ build: deps
 run: build
 	scripts/run.sh $(BUILD)/lockwren
 
-# The quick checks, a few minutes: C++ format, lint, type check, C++ units (a plain Debug build of
-# the units alone), interface units.
+# The quick checks, a few minutes: C++ format, lint, type check, the first screen's size budget
+# (a build of the interface), C++ units (a plain Debug build of the units alone), interface units.
 CPP_SOURCES = $(shell find src tests/cpp fuzz tools -name '*.cpp' -o -name '*.h') $(wildcard bench/*.cpp)
 check: deps
 	@clang-format --dry-run --Werror $(CPP_SOURCES) || \
 	  { echo "Not formatted: run clang-format -i on the files named above."; exit 1; }
 	cd ui && npm run --silent lint
 	cd ui && npm run --silent typecheck
+	cd ui && npm run --silent budget
 	@cmake -S . -B $(CHECK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLOCKWREN_UNITS_ONLY=ON $(WERROR) >/dev/null
 	cmake --build $(CHECK_BUILD) -j$(JOBS) --target lockwren_unit_tests
 	$(CHECK_BUILD)/tests/cpp/lockwren_unit_tests --gtest_brief=1

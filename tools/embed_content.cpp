@@ -1,6 +1,7 @@
 // lockwren-embed-content DIST_DIR OUTPUT_CPP: turns the interface's build output into the
-// generated content table, each file Brotli-compressed and keyed by its absolute path. Refuses
-// any build that is not exactly the four files of the interface.
+// generated content table, each file Brotli-compressed and keyed by its absolute path: the host
+// page, its icon, and every script and style sheet chunk under /assets/. Refuses a build without
+// the host page or with a file whose media type it cannot name (it would be served as bytes).
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -63,18 +64,17 @@ int main(int argc, char** argv) {
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  const auto count_suffix = [&](const char* suffix) {
-    return std::count_if(entries.begin(), entries.end(),
-                         [&](const Entry& e) { return e.key.ends_with(suffix); });
-  };
   const bool has_host_page = std::any_of(entries.begin(), entries.end(),
                                          [](const Entry& e) { return e.key == "/index.html"; });
-  if (entries.size() != 4 || !has_host_page || count_suffix(".js") != 1 ||
-      count_suffix(".css") != 1 || count_suffix(".svg") != 1) {
-    std::cerr << "lockwren-embed-content: expected exactly index.html, one script, one style "
-                 "sheet and the page icon in "
+  const auto untyped = [](const Entry& e) {
+    return lockwren::media_type_for(e.key) == "application/octet-stream";
+  };
+  if (!has_host_page || std::any_of(entries.begin(), entries.end(), untyped)) {
+    std::cerr << "lockwren-embed-content: expected index.html and files of known media types in "
               << dist << ", found:\n";
-    for (const auto& e : entries) std::cerr << "  " << e.key << '\n';
+    for (const auto& e : entries) {
+      std::cerr << "  " << e.key << (untyped(e) ? " (unknown media type)" : "") << '\n';
+    }
     return 1;
   }
 

@@ -1,6 +1,7 @@
-import * as icons from '@element-plus/icons-vue'
 import type { App } from 'vue'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import * as firstScreenIcons from './kit/firstScreenIcons'
+import * as mainScreenIcons from './kit/mainScreenIcons'
 import { RelayDouble, ok } from './testing/relayDouble'
 import { gate } from './testing/vaultHarness'
 
@@ -34,9 +35,14 @@ describe('start-up', () => {
     expect(localStorage.getItem('theme')).toBe('light')
     expect(root().textContent).toBe('')
 
+    // The first screen's icons are there from the start; the main screen's
+    // come with the main screen.
     const app = (root() as unknown as { __vue_app__: App }).__vue_app__
-    for (const [name, icon] of Object.entries(icons)) {
+    for (const [name, icon] of Object.entries(firstScreenIcons)) {
       expect(app.component(name)).toBe(icon)
+    }
+    for (const name of Object.keys(mainScreenIcons)) {
+      expect(app.component(name)).toBeUndefined()
     }
 
     answer.open()

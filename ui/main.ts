@@ -1,30 +1,26 @@
-import * as ElementPlusIconsVue from '@element-plus/icons-vue'
-import ElementPlus from 'element-plus'
 import { createPinia } from 'pinia'
 import { createApp } from 'vue'
 import { createWebHistory } from 'vue-router'
-// The kit's complete stylesheet comes first, the program's own rules after it.
-import 'element-plus/dist/index.css'
-import './style/index.css'
+import { setUpApp } from './appSetup'
 import App from './App.vue'
 import { createAppRouter } from './router'
+import { loadMainScreenSoon } from './router/mainScreenLoading'
 import { useThemeStore } from './store/theme'
+// The program's own rules come after the kit's sheets, which the set-up and
+// the first screens import above.
+import './style/index.css'
 
 const app = createApp(App)
 
-// Screens name their icons ("Lock", "Search", ...) as global components.
-for (const [name, component] of Object.entries(ElementPlusIconsVue)) {
-  app.component(name, component)
-}
-
 // The router's first navigation runs the guard, which needs the vault store,
 // so the store container goes in first.
-app.use(createPinia())
-app.use(createAppRouter(createWebHistory('/')))
-app.use(ElementPlus)
+setUpApp(app, createPinia())
+const router = createAppRouter(createWebHistory('/'))
+app.use(router)
 
 // Creating the theme store applies the stored theme before anything is drawn.
 const themeStore = useThemeStore()
 themeStore.setTheme(themeStore.theme)
 
 app.mount('#app')
+void loadMainScreenSoon(router)

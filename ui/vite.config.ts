@@ -1,24 +1,31 @@
 import { defineConfig } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
+import Components from 'unplugin-vue-components/vite'
+import { ElementPlusResolver } from 'unplugin-vue-components/resolvers'
+import { moduleSizes } from './bundle/moduleSizes.mjs'
 
-// The native build embeds exactly four files (host page, one script, one
-// style sheet, the page icon), so the bundle must not split and every asset
-// referenced from code or styles has to be inlined.
+// The first screen (setup or unlock) gets only what it draws: each template
+// imports the kit components it names, with their own style sheets, and the
+// main screen and its libraries come in later chunks. The native build embeds
+// every file of the output; assets are still inlined, so chunks are all there
+// is besides the host page and its icon.
 export default defineConfig({
   base: '/',
-  plugins: [vue()],
+  plugins: [
+    vue(),
+    Components({
+      resolvers: [ElementPlusResolver({ importStyle: 'css' })],
+      // Only the kit: the program's own components are imported by hand.
+      dirs: [],
+      dts: false,
+    }),
+    moduleSizes(),
+  ],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
     sourcemap: false,
-    // One bundle of about 1.2 MB is intended: it is served from memory.
-    chunkSizeWarningLimit: 2048,
     assetsInlineLimit: () => true,
-    rolldownOptions: {
-      output: {
-        codeSplitting: false,
-      },
-    },
   },
   test: {
     environment: 'happy-dom',

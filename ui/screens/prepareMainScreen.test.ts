@@ -12,6 +12,14 @@ const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => s
 
 const hosts = () => [...document.body.children].filter((node) => node.querySelector('.main-container'))
 
+// The main screen is loaded before it is drawn.
+const drawn = () => vi.waitFor(() => expect(hosts()).toHaveLength(1), { timeout: 30_000 })
+const loadedAndAFrame = async () => {
+  await import('./MainView.vue')
+  await frame()
+  await frame()
+}
+
 describe('preparing the main screen', () => {
   const h = useVaultHarness()
 
@@ -28,7 +36,7 @@ describe('preparing the main screen', () => {
     prepareMainScreenSoon()
     expect(hosts()).toHaveLength(0)
 
-    await frame()
+    await drawn()
     const [host] = hosts() as HTMLElement[]
     expect(host).toBeDefined()
     expect(host!.getAttribute('aria-hidden')).toBe('true')
@@ -45,8 +53,7 @@ describe('preparing the main screen', () => {
   it('sends no command and leaves the vault store of the page as it was', async () => {
     const { prepareMainScreenSoon } = await freshModule()
     prepareMainScreenSoon()
-    await frame()
-    expect(hosts()).toHaveLength(1)
+    await drawn()
     await frame()
     await frame()
     expect(h.relay.calls).toEqual([])
@@ -58,24 +65,23 @@ describe('preparing the main screen', () => {
   it('is taken away at once by the function it returns, and is not drawn again in the page', async () => {
     const { prepareMainScreenSoon } = await freshModule()
     const stop = prepareMainScreenSoon()
-    await frame()
-    expect(hosts()).toHaveLength(1)
+    await drawn()
     stop()
     expect(hosts()).toHaveLength(0)
 
     prepareMainScreenSoon()
-    await frame()
+    await loadedAndAFrame()
     expect(hosts()).toHaveLength(0)
   })
 
   it('is never drawn when stopped before its frame, nor later in the page', async () => {
     const { prepareMainScreenSoon } = await freshModule()
     prepareMainScreenSoon()()
-    await frame()
+    await loadedAndAFrame()
     expect(hosts()).toHaveLength(0)
 
     prepareMainScreenSoon()
-    await frame()
+    await loadedAndAFrame()
     expect(hosts()).toHaveLength(0)
   })
 })

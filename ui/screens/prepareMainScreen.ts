@@ -1,17 +1,16 @@
 // The first unlock of a page draws the main screen for the first time, and a
 // first time costs: the screen's functions are compiled, its style rules
 // matched and its fonts looked up. While the unlock screen waits for the
-// password, the main screen is drawn once out of sight, in an application of
-// its own over a made-up vault of a few records, and taken away again. That
-// application has its own stores, so the real vault store is not touched and
-// no command is sent.
-import * as icons from '@element-plus/icons-vue'
-import ElementPlus from 'element-plus'
+// password, the main screen is loaded and drawn once out of sight, in an
+// application of its own over a made-up vault of a few records, and taken
+// away again. That application has its own stores, so the real vault store is
+// not touched and no command is sent.
 import { createPinia } from 'pinia'
-import { createApp } from 'vue'
+import { createApp, type Component } from 'vue'
 import { createMemoryHistory, createRouter, routerKey } from 'vue-router'
+import { setUpApp } from '../appSetup'
+import { loadMainScreen } from '../router/mainScreenLoading'
 import { useVaultStore, type PasswordEntry } from '../store/vault'
-import MainView from './MainView.vue'
 
 function sampleEntry(i: number): PasswordEntry {
   return {
@@ -51,13 +50,11 @@ function afterNextFrame(): Promise<void> {
 
 let prepared = false
 
-function drawOnce(): () => void {
+function drawOnce(mainView: Component): () => void {
   const host = hiddenHost()
   const pinia = createPinia()
-  const app = createApp(MainView)
-  for (const [name, component] of Object.entries(icons)) app.component(name, component)
-  app.use(pinia)
-  app.use(ElementPlus)
+  const app = createApp(mainView)
+  setUpApp(app, pinia)
   // For the screen's lock button, which is never pressed here. Not installed,
   // so no navigation starts and the navigation guard never runs.
   app.provide(routerKey, createRouter({ history: createMemoryHistory(), routes: [] }))
@@ -79,7 +76,8 @@ function drawOnce(): () => void {
 }
 
 /**
- * Once the frame now being drawn is over, draws the main screen out of sight,
+ * Once the frame now being drawn is over and the main screen is loaded, draws
+ * it out of sight,
  * unless that was done or given up before in this page; it is taken away
  * again after one more frame. The function returned takes it away at once, or
  * keeps it from being drawn at all (the real screen is then about to be drawn
@@ -89,11 +87,13 @@ export function prepareMainScreenSoon(): () => void {
   if (prepared) return () => {}
   let remove: (() => void) | undefined
   let cancelled = false
-  void afterNextFrame().then(() => {
-    if (cancelled || prepared) return
-    prepared = true
-    remove = drawOnce()
-  })
+  void afterNextFrame()
+    .then(loadMainScreen)
+    .then(({ default: mainView }) => {
+      if (cancelled || prepared) return
+      prepared = true
+      remove = drawOnce(mainView)
+    })
   return () => {
     cancelled = true
     prepared = true

@@ -1,0 +1,2 @@
+// The icons that the setup and unlock screens name as a text.
+export { Lock } from '@element-plus/icons-vue'
