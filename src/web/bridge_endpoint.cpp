@@ -13,8 +13,9 @@ using nlohmann::json;
 
 CommandAnswer refuse(std::string text) { return CommandAnswer{false, nullptr, std::move(text)}; }
 
-// Tells the relay to send the call again in full: the text it spliced is no longer kept here.
-constexpr std::string_view kResend = "the shared text is gone; send the call in full";
+// A spliced call whose splice this end cannot put back: it is not run, and the page hears so.
+constexpr std::string_view kSpliceUnfit =
+    "invalid command message: its splice does not fit the kept text";
 
 }  // namespace
 
@@ -45,30 +46,16 @@ std::string BridgeEndpoint::answer_call(BridgeCall& call, const json& header) {
       text = shared_.restore(
           call.args[key->get_ref<const std::string&>()].get_ref<const std::string&>(), *splice);
     }
-    if (!text) {
-      return write_answer(call.id, refuse(std::string(kResend)), {{"resend", true}});
-    }
+    if (!text) return write_answer(call.id, refuse(std::string(kSpliceUnfit)));
     call.args[key->get_ref<const std::string&>()] = std::move(*text);
   }
 
   CommandAnswer result = run_(call.name, call.args);
-  if (!result.ok || !result.value.is_string() || !may_keep_(call.name)) {
-    return write_answer(call.id, std::move(result));
+  if (result.ok && result.value.is_string() && may_keep_(call.name)) {
+    const std::uint64_t kept = shared_.keep(result.value.get_ref<const std::string&>());
+    if (kept != 0) return write_answer(call.id, std::move(result), {{"kept", kept}});
   }
-
-  json sharing = json::object();
-  const std::string& text = result.value.get_ref<const std::string&>();
-  const auto held = header.find("held");
-  std::optional<Splice> splice;
-  if (held != header.end() && held->is_number_unsigned() &&
-      held->get<std::uint64_t>() == shared_.token()) {
-    splice = shared_.find_in(text);
-  }
-  std::string rest = splice ? without_spliced(text, *splice) : std::string();
-  if (splice) sharing["splice"] = write_splice(*splice);
-  if (const std::uint64_t kept = shared_.keep(text); kept != 0) sharing["kept"] = kept;
-  if (splice) result.value = std::move(rest);
-  return write_answer(call.id, std::move(result), sharing);
+  return write_answer(call.id, std::move(result));
 }
 
 }  // namespace lockwren::web

@@ -17,8 +17,9 @@ using CommandRunner =
 
 // Answers each `message` (bridge_message.h) sent by the page at `page_url`. Only the app's own
 // pages reach `run`; a message that is no call is refused under its id, or under null when it has
-// none. The relay holds a large text with this end (shared_text.h): the answers of the commands
-// that `may_keep` names are kept, and calls and answers that hold the kept text cross without it.
+// none. The relay may hold a large text with this end (shared_text.h): the answers of the
+// commands that `may_keep` names are kept, and a call that holds the kept text may cross without
+// it; a call whose splice does not fit is refused, never run.
 class BridgeEndpoint {
  public:
   BridgeEndpoint(CommandRunner run, std::function<bool(std::string_view name)> may_keep);

@@ -32,11 +32,20 @@
     const rest = JSON.stringify(members).slice(1);
     return `{"id":${idText(id)}${rest === '}' ? '' : ','}${rest}`;
   };
-  // The large text held with the native side (../../src/web/shared_text.h): a text that holds it,
-  // or lies inside it, crosses as what is left of it and a splice [token, from, length, at].
-  const SHARED_MIN = 64 * 1024;
-  const PROBE = 64;
-  let shared = { token: 0, text: '' };
+  // The large text held with the native side (../../src/web/shared_text.h). What crosses spliced
+  // is decided here alone, so the threshold and the probe below are written nowhere else: the
+  // native side keeps every ASCII answer of the commands whose answers may be kept (it alone knows
+  // which answers are ciphertext, never clear text) and says so ("kept":N), and it only puts back
+  // the splices it is told about, refusing one that does not fit. Both ends' tests read the same
+  // cases (../../tests/shared-text-cases.json).
+  //
+  // A kept text is held here when it is large. A later call's text that holds it after an ASCII
+  // start (offsets count UTF-16 units here and bytes there), or lies inside it, crosses as what is
+  // left of it and a splice [token, from, length, at].
+  const SHARED_MIN = 64 * 1024; // a smaller text crosses whole: splicing it saves too little
+  const PROBE = 64; // the start looked for first; the whole text is then compared from there
+  const NONE = { token: 0, text: '' };
+  let shared = NONE;
   /** @param {string} text */
   const isAscii = (text) => !/[^\x00-\x7f]/.test(text);
   /** @param {string} whole @param {string} part */
@@ -54,36 +63,24 @@
     const from = findWhole(shared.text, text);
     return from >= 0 ? [shared.token, from, text.length, 0] : null;
   };
-  /** @param {string} text @param {unknown} splice */
-  const restore = (text, splice) => {
-    const counts = Array.isArray(splice) && splice.length === 4 && splice.every((n) => Number.isSafeInteger(n) && n >= 0);
-    const [token, from, length, at] = counts ? splice : [0, 0, 0, 0];
-    if (token === 0 || token !== shared.token || from + length > shared.text.length || at > text.length) {
-      throw new Error('invalid command answer');
-    }
-    return text.slice(0, at) + shared.text.slice(from, from + length) + text.slice(at);
-  };
-  // The native side's answer under the call's own id, its text whole again: whatever the native
-  // side could read of the id, the caller gets back the one it sent. Null when the native side
-  // asks for the call in full.
+  // The native side's answer under the call's own id: whatever the native side could read of the
+  // id, the caller gets back the one it sent. A kept text is held from here on, or, when it is not
+  // worth holding, nothing is: the native side no longer keeps the one held before.
   /** @param {unknown} answer @param {number} id */
   const received = (answer, id) => {
     if (typeof answer !== 'string') throw new Error('invalid command answer');
     const end = answer.indexOf('\n');
     const members = JSON.parse(end < 0 ? answer : answer.slice(0, end));
-    if (members.resend === true) return null;
-    const { splice, kept } = members;
+    const { kept } = members;
     // Passed on as it came, a text of megabytes is not copied on its way to the page.
-    if (members.id === id && splice === undefined && kept === undefined) return answer;
+    if (members.id === id && kept === undefined) return answer;
     delete members.id;
-    delete members.splice;
     delete members.kept;
-    let text = end < 0 ? null : answer.slice(end + 1);
-    if (splice !== undefined) {
-      if (text === null) throw new Error('invalid command answer');
-      text = restore(text, splice);
+    const text = end < 0 ? null : answer.slice(end + 1);
+    if (kept !== undefined) {
+      const worthHolding = typeof kept === 'number' && text !== null && text.length >= SHARED_MIN;
+      shared = worthHolding ? { token: kept, text } : NONE;
     }
-    if (typeof kept === 'number' && text !== null) shared = { token: kept, text };
     return header(id, members) + (text === null ? '' : '\n' + text);
   };
   // A call as the page's client writes it (an id, a name, arguments that are all texts or null,
@@ -109,9 +106,10 @@
     }
   };
 
-  // Calls reach the native side one at a time, in the order the page made them: a call that has
-  // to be sent again in full goes before any later call, so a later save can never be overtaken
-  // by an earlier one, and a load always sees every save made before it.
+  // Calls reach the native side one at a time, in the order the page made them: each is spliced
+  // against the text the native side keeps when it arrives (every answer before it has been seen
+  // here), a later save can never be overtaken by an earlier one, and a load always sees every
+  // save made before it.
   let queue = Promise.resolve();
 
   document.addEventListener('lockwren-invoke', (event) => {
@@ -135,33 +133,18 @@
       return;
     }
     const text = hasText ? detail.slice(end + 1) : null;
-    // The call as it goes to the native side; with `sharing`, the shared text left out of it.
-    /** @param {boolean} sharing */
-    const message = (sharing) => {
-      /** @type {Record<string, unknown>} */
-      const members = sharing && shared.token !== 0 ? { held: shared.token } : {};
-      const splice = sharing && text !== null ? findShared(text) : null;
-      if (splice) members.splice = splice;
-      if (asWritten(call) && Object.keys(members).length === 0) return { sent: detail, spliced: false };
+    // The call as it goes to the native side, the held text left out of its text when it can be.
+    const message = () => {
+      const splice = text === null ? null : findShared(text);
+      if (asWritten(call) && !splice) return detail;
       const args = call.args === undefined ? {} : call.args;
       const written = hasText ? { name: call.name, args, text: call.text } : { name: call.name, args };
       const rest = splice && text !== null ? text.slice(0, splice[3]) + text.slice(splice[3] + splice[2]) : text;
-      return { sent: header(id, { ...written, ...members }) + (rest === null ? '' : '\n' + rest), spliced: splice !== null };
+      return header(id, splice ? { ...written, splice } : written) + (rest === null ? '' : '\n' + rest);
     };
-    // A native side that no longer holds the spliced text asks for the call in full, once.
-    /** @param {boolean} sharing @returns {Promise<void>} */
-    const post = (sharing) => {
-      const { sent, spliced } = message(sharing);
-      return channel.postMessage(sent).then((answer) => {
-        const written = received(answer, id);
-        if (written !== null) return reply(written);
-        shared = { token: 0, text: '' };
-        if (!spliced) throw new Error('invalid command answer');
-        return post(false);
-      });
-    };
+    const send = async () => reply(received(await channel.postMessage(message()), id));
     queue = queue.then(() =>
-      post(true).catch((/** @type {{ message?: unknown } | undefined} */ error) =>
+      send().catch((/** @type {{ message?: unknown } | undefined} */ error) =>
         refuse(String(error && error.message !== undefined ? error.message : error)),
       ),
     );

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import relaySource from './relay.js?raw'
 import table from '../../tests/bridge-cases.json'
+import sharedTextTable from '../../tests/shared-text-cases.json'
 import { invoke } from '../bridge'
 import { parseHeader, readAnswer } from '../bridgeMessage'
 import { readCall, writeAnswer } from '../testing/bridgeWire'
@@ -144,9 +145,41 @@ describe('the page through the relay', () => {
   })
 })
 
-// Kept last: the relay then holds a text, and every later call names it.
+// A text of the shared-text case table: a list of pieces (see its "about").
+type Piece = string | { random: number; seed: number } | { kept: number[] }
+
+interface SharedTextCase {
+  label: string
+  kept: Piece[]
+  next: Piece[]
+  splice: number[] | null
+  sent?: Piece[]
+}
+
+function randomText(length: number, seed: number): string {
+  const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/'
+  let state = seed >>> 0
+  let text = ''
+  for (let i = 0; i < length; i += 1) {
+    state = (Math.imul(state, 1103515245) + 12345) >>> 0
+    text += alphabet[(state >>> 16) & 63]
+  }
+  return text
+}
+
+function textOf(pieces: Piece[], kept: string): string {
+  return pieces
+    .map((piece) => {
+      if (typeof piece === 'string') return piece
+      if ('random' in piece) return randomText(piece.random, piece.seed)
+      return kept.slice(piece.kept[0], piece.kept[0]! + piece.kept[1]!)
+    })
+    .join('')
+}
+
+// Kept last: the relay then holds a text, and every later call may be spliced against it.
 describe('the text held with the native side', () => {
-  const kept = Array.from({ length: 70_000 }, (_, i) => 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/'[(i * 7919) % 64]).join('')
+  const kept = randomText(70_000, 7)
   const envelope = `{"salt":"s","encryptedData":"${kept}"}`
   const callWithText = (id: number, name: string, key: string, text: string) =>
     `{"id":${id},"name":"${name}","args":{"${key}":"","key":"k"},"text":"${key}"}\n${text}`
@@ -154,108 +187,104 @@ describe('the text held with the native side', () => {
   const postedText = (i: number) => posted[i]!.slice(posted[i]!.indexOf('\n') + 1)
   let token = 0
 
-  // The native side answers the first call with `kept` under a new token.
-  async function holdKept(): Promise<number> {
+  // The native side answers a load with `text` under a new token; the page sees it without one.
+  async function holdKept(text = kept): Promise<number> {
     token += 1
-    answerNative = async () => `{"id":1,"ok":true,"text":true,"kept":${token}}\n${kept}`
+    answerNative = async () => `{"id":1,"ok":true,"text":true,"kept":${token}}\n${text}`
     send('{"id":60,"name":"load_vault","args":{}}')
     await settle()
-    expect(replies.at(-1)).toBe(`{"id":60,"ok":true,"text":true}\n${kept}`)
+    expect(replies.at(-1) === `{"id":60,"ok":true,"text":true}\n${text}`).toBe(true)
     answerNative = async () => '{"id":1,"ok":true,"value":null}'
     posted.length = 0
     replies.length = 0
     return token
   }
 
-  it('sends a later text that holds the kept one, or lies inside it, without it', async () => {
-    const held = await holdKept()
-    const cases: [string, string, unknown, string][] = [
-      ['a large part of it', kept.slice(10, 66_010), [held, 10, 66_000, 0], ''],
-      ['all of it inside an envelope', envelope, [held, 0, kept.length, 29], '{"salt":"s","encryptedData":""}'],
-      ['all of it after a start beyond ASCII', `中${kept}`, undefined, `中${kept}`],
-      ['a part too small', kept.slice(0, 65_535), undefined, kept.slice(0, 65_535)],
-      ['another text', kept.split('').reverse().join(''), undefined, kept.split('').reverse().join('')],
-    ]
-    for (const [label, text, splice, sent] of cases) {
-      posted.length = 0
-      send(callWithText(61, 'save_vault', 'data', text))
-      await settle()
-      expect(postedHeader(0), label).toMatchObject({ id: 61, name: 'save_vault', held, text: 'data' })
-      expect(postedHeader(0).splice, label).toEqual(splice)
-      expect(postedText(0) === sent, label).toBe(true)
-    }
-    expect(replies).toEqual(cases.map(() => '{"id":61,"ok":true,"value":null}'))
+  const sharedCases = sharedTextTable.cases as SharedTextCase[]
+  it.each(sharedCases.map((c) => [c.label, c] as const))('sends a text spliced as the shared table says: %s', async (_, c) => {
+    const keptText = textOf(c.kept, '')
+    const held = await holdKept(keptText)
+    const next = textOf(c.next, keptText)
+    send(callWithText(61, 'save_vault', 'data', next))
+    await settle()
+
+    expect(posted).toHaveLength(1)
+    const { splice, ...members } = postedHeader(0)
+    expect(members).toEqual({ id: 61, name: 'save_vault', args: { data: '', key: 'k' }, text: 'data' })
+    expect(splice).toEqual(c.splice === null ? undefined : [held, ...c.splice])
+    const sent = c.sent === undefined ? next : textOf(c.sent, keptText)
+    expect(postedText(0) === sent).toBe(true) // not toBe: a failure would print megabytes
+    expect(replies).toEqual(['{"id":61,"ok":true,"value":null}'])
   })
 
-  it('puts an answer that crossed without the kept text back together, and keeps it in its place', async () => {
-    const held = await holdKept()
-    answerNative = async () =>
-      `{"id":1,"ok":true,"text":true,"kept":${held + 1},"splice":[${held},0,${kept.length},29]}\n{"salt":"s","encryptedData":""}`
-    send('{"id":62,"name":"load_vault","args":{}}')
+  it('holds nothing once the native side keeps a text too small to hold, so the one before is not spliced', async () => {
+    await holdKept()
+    token += 1
+    answerNative = async () => `{"id":1,"ok":true,"text":true,"kept":${token}}\nsmall`
+    send('{"id":62,"name":"encrypt_data","args":{"data":"d","key":"k"}}')
     await settle()
-    expect(replies).toEqual([`{"id":62,"ok":true,"text":true}\n${envelope}`])
-    token = held + 1
+    expect(replies).toEqual(['{"id":62,"ok":true,"text":true}\nsmall'])
 
     answerNative = async () => '{"id":1,"ok":true,"value":null}'
-    send(callWithText(63, 'save_vault', 'data', `${envelope} `))
+    send(callWithText(63, 'save_vault', 'data', envelope))
     await settle()
-    expect(postedHeader(1)).toMatchObject({ held: token, splice: [token, 0, envelope.length, 0] })
-    expect(postedText(1)).toBe(' ')
+    expect(postedHeader(1).splice).toBeUndefined()
+    expect(postedText(1) === envelope).toBe(true)
   })
 
-  it('sends the call again in full when the native side no longer holds the text, and answers once', async () => {
-    await holdKept()
-    const call = callWithText(64, 'decrypt_data', 'encryptedData', kept)
-    const answers = ['{"id":64,"ok":false,"resend":true,"error":"gone"}', '{"id":64,"ok":true,"value":"clear"}']
-    answerNative = async () => answers.shift()
-    send(call)
-    await settle()
-    expect(postedHeader(0).splice).toBeDefined()
-    expect(posted[1]).toBe(call)
-    expect(replies).toEqual(['{"id":64,"ok":true,"value":"clear"}'])
-
-    answerNative = async () => '{"id":1,"ok":false,"resend":true,"error":"gone"}'
-    send(call)
-    await settle()
-    expect(posted.slice(2)).toEqual([call])
-    expect(replies.at(-1)).toBe('{"id":64,"ok":false,"error":"invalid command answer"}')
+  it('splices a call against the text kept by the answer just before it, however soon it was made', async () => {
+    const held = await holdKept()
+    // The native side answers late; the save is made before the load that keeps its text is answered.
+    answerNative = async (message) => {
+      await new Promise((resolve) => setTimeout(resolve, 5))
+      return message.includes('load_vault') ? `{"id":1,"ok":true,"text":true,"kept":${held + 1}}\n${envelope}` : '{"id":1,"ok":true,"value":null}'
+    }
+    send('{"id":64,"name":"load_vault","args":{}}')
+    send(callWithText(65, 'save_vault', 'data', `${envelope} `))
+    for (let i = 0; i < 50 && replies.length < 2; i += 1) await settle()
+    token = held + 1
+    expect(posted).toHaveLength(2)
+    expect(postedHeader(1).splice).toEqual([token, 0, envelope.length, 0])
+    expect(postedText(1)).toBe(' ')
+    expect(replies.map(idOf)).toEqual([64, 65])
   })
 
   it.each([
     ['a save, then a save', callWithText(71, 'save_vault', 'data', envelope), callWithText(72, 'save_vault', 'data', `${envelope} `)],
     ['a save, then a load', callWithText(71, 'save_vault', 'data', envelope), '{"id":72,"name":"load_vault","args":{}}'],
     ['a decryption, then a save', callWithText(71, 'decrypt_data', 'encryptedData', kept), callWithText(72, 'save_vault', 'data', 'small')],
-  ])('runs %s in the order they were made when the first must be sent again', async (_, first, second) => {
+  ])('runs %s one at a time, in the order they were made', async (_, first, second) => {
     await holdKept()
-    // The native side runs a call when it answers it; it no longer holds the first spliced text.
+    // The native side runs a call when it answers it, the first one slower than the second.
     const ran: unknown[] = []
-    let refusedOne = false
+    let running = 0
     answerNative = async (message) => {
-      await new Promise((resolve) => setTimeout(resolve, 0))
-      const { id, splice } = JSON.parse(message.split('\n', 1)[0]!) as { id: number; splice?: unknown }
-      if (splice !== undefined && !refusedOne) {
-        refusedOne = true
-        return `{"id":${id},"ok":false,"resend":true,"error":"gone"}`
-      }
+      running += 1
+      const { id } = JSON.parse(message.split('\n', 1)[0]!) as { id: number }
+      await new Promise((resolve) => setTimeout(resolve, id === 71 ? 10 : 0))
       ran.push(id)
+      running -= 1
       return `{"id":${id},"ok":true,"value":null}`
     }
+    let overlapped = false
+    const watch = setInterval(() => (overlapped ||= running > 1), 1)
     send(first)
     send(second)
     for (let i = 0; i < 50 && replies.length < 2; i += 1) await settle()
-    expect(refusedOne).toBe(true)
+    clearInterval(watch)
+    expect(overlapped).toBe(false)
     expect(ran).toEqual([71, 72])
     expect(replies.map(idOf)).toEqual([71, 72])
   })
 
-  it('refuses an answer whose splice does not fit the text it holds', async () => {
-    const held = await holdKept()
-    for (const splice of [[held + 5, 0, 1, 0], [held, 0, kept.length + 1, 0], [held, 0, 1, 9], [held, -1, 1, 0], 'x']) {
-      replies.length = 0
-      answerNative = async () => `{"id":1,"ok":true,"text":true,"splice":${JSON.stringify(splice)}}\nabc`
-      send('{"id":65,"name":"load_vault","args":{}}')
-      await settle()
-      expect(replies, JSON.stringify(splice)).toEqual(['{"id":65,"ok":false,"error":"invalid command answer"}'])
-    }
+  it('answers a spliced call that the native side refuses with its error, once, without sending it again', async () => {
+    await holdKept()
+    const refusal = '{"id":66,"ok":false,"error":"invalid command message: its splice does not fit the kept text"}'
+    answerNative = async () => refusal
+    send(callWithText(66, 'decrypt_data', 'encryptedData', kept))
+    await settle()
+    expect(posted).toHaveLength(1)
+    expect(postedHeader(0).splice).toBeDefined()
+    expect(replies).toEqual([refusal])
   })
 })

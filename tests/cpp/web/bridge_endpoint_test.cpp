@@ -59,7 +59,7 @@ TEST_F(BridgeEndpointTest, RefusesOtherPagesAndNonCallsUnderTheIdItCanRead) {
 // The relay's side of the shared text, as the endpoint must meet it.
 class SharedTextEndpointTest : public ::testing::Test {
  protected:
-  static std::string large(char fill) { return std::string(kSharedTextMin, fill) + "END"; }
+  static std::string large(char fill) { return std::string(70000, fill) + "END"; }
 
   // load_vault answers `file`; encrypt_data answers `cipher`; decrypt_data answers a large text
   // that must never be kept.
@@ -87,14 +87,14 @@ class SharedTextEndpointTest : public ::testing::Test {
   std::vector<std::string> calls;
 };
 
-TEST_F(SharedTextEndpointTest, KeepsTheAnswersItMayKeepAndSplicesLaterTextsThatHoldThem) {
+TEST_F(SharedTextEndpointTest, KeepsTheAnswersItMayKeepAndPutsSplicedCallTextsBack) {
   const std::string loaded = send(R"({"id":1,"name":"load_vault","args":{}})");
   EXPECT_EQ(header(loaded), json::parse(R"({"id":1,"ok":true,"text":true,"kept":1})"));
   EXPECT_TRUE(text(loaded) == file);
 
   // The relay holds text 1 and sends a part of it spliced out: the command sees it whole.
   const std::string decrypted = send(
-      R"({"id":2,"name":"decrypt_data","args":{"encryptedData":"","key":"k"},"text":"encryptedData","held":1,"splice":[1,5,65000,0]})"
+      R"({"id":2,"name":"decrypt_data","args":{"encryptedData":"","key":"k"},"text":"encryptedData","splice":[1,5,65000,0]})"
       "\n");
   EXPECT_TRUE(calls.back() ==
               "decrypt_data " +
@@ -104,47 +104,57 @@ TEST_F(SharedTextEndpointTest, KeepsTheAnswersItMayKeepAndSplicesLaterTextsThatH
       << "clear text is never kept";
   EXPECT_TRUE(text(decrypted) == large('p'));
 
-  // An answer that holds the kept text crosses without it, and is kept in its place.
-  file = R"({"salt":"s","encryptedData":")" + file + "\"}";
-  const std::string again = send(R"({"id":3,"name":"load_vault","args":{},"held":1})");
-  EXPECT_EQ(header(again),
-            json::parse(R"({"id":3,"ok":true,"text":true,"kept":2,"splice":[1,0,65539,29]})"));
-  EXPECT_EQ(text(again), R"({"salt":"s","encryptedData":""})");
-
   // A call whose text holds the kept text around it.
-  send(
-      R"({"id":4,"name":"save_vault","args":{"data":""},"text":"data","held":2,"splice":[2,0,65570,3]})"
-      "\nab\"cd");
-  EXPECT_TRUE(calls.back() == "save_vault " + json({{"data", "ab\"" + file + "cd"}}).dump());
+  EXPECT_EQ(header(send(R"({"id":3,"name":"encrypt_data","args":{"data":"d","key":"k"}})")),
+            json::parse(R"({"id":3,"ok":true,"text":true,"kept":2})"));
+  send(R"({"id":4,"name":"save_vault","args":{"data":""},"text":"data","splice":[2,0,70003,3]})"
+       "\nab\"cd");
+  EXPECT_TRUE(calls.back() == "save_vault " + json({{"data", "ab\"" + cipher + "cd"}}).dump());
 }
 
-TEST_F(SharedTextEndpointTest, SendsTheWholeAnswerWhenTheRelayHoldsAnotherText) {
+TEST_F(SharedTextEndpointTest, SendsEveryAnswerWholeAndKeepsOnlyAsciiOnes) {
   send(R"({"id":1,"name":"load_vault","args":{}})");
-  for (const char* held : {"", R"(,"held":7)", R"(,"held":"1")"}) {
-    const std::string answer =
-        send(std::string(R"({"id":2,"name":"load_vault","args":{})") + held + "}");
-    EXPECT_FALSE(header(answer).contains("splice")) << held;
-    EXPECT_TRUE(text(answer) == file) << held;
-  }
+  const std::string again = send(R"({"id":2,"name":"load_vault","args":{}})");
+  EXPECT_EQ(header(again), json::parse(R"({"id":2,"ok":true,"text":true,"kept":2})"))
+      << "an answer that holds the kept text still crosses whole";
+  EXPECT_TRUE(text(again) == file);
+
+  file = "small";
+  EXPECT_EQ(header(send(R"({"id":3,"name":"load_vault","args":{}})")),
+            json::parse(R"({"id":3,"ok":true,"text":true,"kept":3})"))
+      << "whether a text is large enough to hold is the relay's decision";
+  file = "\xE4\xB8\xAD";
+  EXPECT_EQ(header(send(R"({"id":4,"name":"load_vault","args":{}})")),
+            json::parse(R"({"id":4,"ok":true,"text":true})"));
+  file = "small";
+  send(R"({"id":5,"name":"save_vault","args":{"data":""},"text":"data","splice":[3,0,5,0]})"
+       "\n!");
+  EXPECT_EQ(calls.back(), R"(save_vault {"data":"small!"})")
+      << "the text kept before one that is not kept stays";
 }
 
-TEST_F(SharedTextEndpointTest, AsksForTheWholeCallWhenItsSpliceCannotBeRestored) {
+TEST_F(SharedTextEndpointTest, RefusesACallWhoseSpliceDoesNotFitAndRunsNothing) {
+  const json unfit = json::parse(
+      R"({"id":5,"ok":false,"error":"invalid command message: its splice does not fit the kept text"})");
   send(R"({"id":1,"name":"encrypt_data","args":{"data":"x","key":"k"}})");
   calls.clear();
-  for (const char* splice : {"[2,0,10,0]", "[1,0,65540,0]", "[1,0,10,9]", "[1,0,10]", "\"x\""}) {
+  for (const char* splice : {"[2,0,10,0]", "[1,0,70004,0]", "[1,0,10,9]", "[1,0,10]", "\"x\""}) {
     const std::string answer = send(
         std::string(R"({"id":5,"name":"save_vault","args":{"data":""},"text":"data","splice":)") +
         splice + "}\nabc");
-    EXPECT_EQ(json::parse(answer),
-              json::parse(R"({"id":5,"ok":false,"resend":true,)"
-                          R"("error":"the shared text is gone; send the call in full"})"))
-        << splice;
+    EXPECT_EQ(json::parse(answer), unfit) << splice;
   }
   EXPECT_EQ(
-      json::parse(send(R"({"id":5,"name":"save_vault","args":{"data":""},"splice":[1,0,1,0]})"))
-          .value("resend", false),
-      true)
+      json::parse(send(R"({"id":5,"name":"save_vault","args":{"data":""},"splice":[1,0,1,0]})")),
+      unfit)
       << "a splice with no text to go into";
+  endpoint.forget();
+  EXPECT_EQ(
+      json::parse(
+          send(R"({"id":5,"name":"save_vault","args":{"data":""},"text":"data","splice":[1,0,1,0]})"
+               "\nabc")),
+      unfit)
+      << "after the kept text was dropped";
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(
       json::parse(endpoint.answer("http://127.0.0.1/",
