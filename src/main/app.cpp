@@ -56,7 +56,7 @@ int run(const TestSettings& test) {
     return kPanicExitStatus;
   }
 
-  const platform::Hooks hooks = make_hooks(context.web.cache_dir / "downloads");
+  const platform::Hooks hooks = make_hooks(context.web.cache_dir / "downloads", test.download_dir);
   try {
     return platform::run_application(context, hooks);
   } catch (const std::exception& e) {

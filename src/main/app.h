@@ -1,10 +1,13 @@
 #pragma once
 
+#include <filesystem>
+
 namespace lockwren {
 
 // What the automation test build changes so that its journeys need not wait.
 struct TestSettings {
   unsigned clipboard_clear_seconds = 0;  // 0: the program's own delay
+  std::filesystem::path download_dir;    // empty: the person chooses where each download goes
 };
 
 // The start-up sequence: panic hook, hooks, context, then the shell's event loop until the

@@ -17,7 +17,8 @@
 
 namespace lockwren {
 
-platform::Hooks make_hooks(const std::filesystem::path& download_root) {
+platform::Hooks make_hooks(const std::filesystem::path& download_root,
+                           const std::filesystem::path& download_dir) {
   struct State {
     web::BridgeEndpoint endpoint{dispatch, answer_may_be_kept};
     std::string instance_note;                  // logged once the log is open
@@ -59,6 +60,11 @@ platform::Hooks make_hooks(const std::filesystem::path& download_root) {
   hooks.downloads.stage = [state](std::string_view name, std::string& error) {
     return state->downloads->stage(name, error);
   };
+  if (!download_dir.empty()) {
+    hooks.downloads.chosen_target = [download_dir](std::string_view name) {
+      return std::optional<std::filesystem::path>(download_dir / name);
+    };
+  }
   hooks.downloads.end = [state](const platform::DownloadEnd& end) {
     return state->downloads->end(end);
   };

@@ -7,7 +7,9 @@
 
 namespace lockwren {
 
-// `download_root`: the private folder that WebKit writes downloads into.
-platform::Hooks make_hooks(const std::filesystem::path& download_root);
+// `download_root`: the private folder that WebKit writes downloads into; `download_dir`: where
+// every download goes without asking (test builds), or empty.
+platform::Hooks make_hooks(const std::filesystem::path& download_root,
+                           const std::filesystem::path& download_dir = {});
 
 }  // namespace lockwren

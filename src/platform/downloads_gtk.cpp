@@ -89,16 +89,12 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   gchar* name =
       g_path_get_basename(suggested != nullptr && *suggested != '\0' ? suggested : "download");
   download_of(download)->end.name = name;
-#ifdef LOCKWREN_AUTOMATION
-  // Test builds only: the end-to-end tests name a directory instead of answering a dialog.
-  if (const char* directory = g_getenv("LOCKWREN_DOWNLOAD_DIR")) {
-    const std::string target = std::string(directory) + "/" + name;
-    write_to(download, target.c_str());
-    g_free(name);
-    return TRUE;
+  const DownloadHooks& hooks = *download_of(download)->hooks;
+  if (const auto target = hooks.chosen_target ? hooks.chosen_target(name) : std::nullopt) {
+    write_to(download, target->c_str());
+  } else {
+    ask_where(download, name);
   }
-#endif
-  ask_where(download, name);
   g_free(name);
   return TRUE;
 }

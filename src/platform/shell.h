@@ -117,6 +117,8 @@ struct DownloadHooks {
   std::function<std::optional<std::filesystem::path>(std::string_view name, std::string& error)>
       stage;
   std::function<std::string(const DownloadEnd& end)> end;
+  // Where the download `name` goes without asking; unset, or nullopt: the person chooses.
+  std::function<std::optional<std::filesystem::path>(std::string_view name)> chosen_target;
 };
 
 // The application's name on the session bus, as a start finds it.
