@@ -173,7 +173,12 @@ describe('content serving', () => {
       }
     };
     walk(dist);
-    assert.equal(files.length, 4);
+    // The host page, its icon, and the script and style chunks (the first screen's and the ones
+    // loaded later) under /assets/.
+    assert.deepEqual(files.filter((file) => !file.startsWith('/assets/')).sort(), ['/favicon.svg', '/index.html']);
+    assert.ok(files.filter((file) => file.endsWith('.js')).length >= 2, files.join(' '));
+    assert.ok(files.filter((file) => file.endsWith('.css')).length >= 2, files.join(' '));
+    const mediaTypes = { '.html': /^text\/html/, '.svg': /^image\/svg\+xml/, '.js': /^text\/javascript/, '.css': /^text\/css/ };
     const fetchHash = `const [url, done] = arguments;
       fetch(url).then(async (r) => {
         const bytes = new Uint8Array(await r.arrayBuffer());
@@ -186,6 +191,7 @@ describe('content serving', () => {
       const got = await app.session.executeAsync(fetchHash, file);
       assert.equal(got.status, 200, file);
       assert.equal(got.hash, sha(path.join(dist, file)), file);
+      assert.match(got.type, mediaTypes[path.extname(file)], file);
     }
     const hostHash = sha(path.join(dist, 'index.html'));
     for (const other of ['/vault', '/unlock/', '/no/such/file.js', '/%69ndex.html']) {
