@@ -25,6 +25,10 @@ export default defineConfig({
     outDir: 'dist',
     emptyOutDir: true,
     sourcemap: false,
+    // Chunks loaded after the first screen (a dictionary, a decoder) may be
+    // large: they are served from memory. The first screen's own size is
+    // checked by bundle/firstScreenBudget.mjs.
+    chunkSizeWarningLimit: 2048,
     assetsInlineLimit: () => true,
   },
   test: {
