@@ -2,11 +2,10 @@
 // vaults of 1,000 and 10,000 password entries plus as many server records:
 //   - unlock: from the click on 解锁 to the first password card drawn on /vault, on a fresh start
 //     and again after a lock; derive_key alone through the page's bridge with the same salt;
-//   - keystroke: one character typed into the search to the list updated and painted;
-//   - add: from the editor's 确定 to the toast 密码已添加, the save of the whole vault included;
-//   - health report: from Ctrl+Shift+H to the report painted with every password checked, the
-//     first time after the unlock (the estimator loaded and each password estimated; one run, as
-//     it takes long on a large vault) and again later (from the strengths kept in memory).
+//   - keystroke: one character typed into the search to the list updated and painted, for a Latin
+//     letter or digit and for the last letter of a pinyin query (`wx` for 微信) among the titles in
+//     Chinese;
+//   - add: from the editor's 确定 to the toast 密码已添加, the save of the whole vault included.
 // Times are taken inside the page (performance.now()), so WebDriver round trips do not count.
 // "Painted" is the end of the frame that draws the change: a MutationObserver sees the change,
 // then a task queued from the next animation frame runs once that frame is laid out and drawn.
@@ -15,6 +14,7 @@
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -212,19 +212,6 @@ const ADD = `
   const end = await painted();
   return { ms: end - start, shownMs: shown - start, commands: commands() };`;
 
-// Ctrl+Shift+H to the report shown, every password checked, and painted.
-const HEALTH_OPEN = `
-  const [limitMs] = args;
-  const shown = (el) => el !== null && el.getClientRects().length > 0;
-  const dialog = () => document.querySelector('.health-dialog');
-  const start = performance.now();
-  window.dispatchEvent(new KeyboardEvent('keydown', { key: 'H', code: 'KeyH', ctrlKey: true, shiftKey: true, bubbles: true }));
-  const checked = await whenDom(() => shown(dialog()) && dialog().querySelector('.health-progress') === null
-    && dialog().querySelector('.health-count, .health-clean') !== null, document.body, limitMs);
-  const end = await painted();
-  return { ms: end - start, checkedMs: checked - start,
-    counts: [...dialog().querySelectorAll('.health-count')].map((el) => Number(el.textContent.trim())) };`;
-
 // --- Steps ---------------------------------------------------------------------------------------
 
 async function unlockOnce(app) {
@@ -236,53 +223,69 @@ async function unlockOnce(app) {
   return result;
 }
 
-// The first report after the unlock, then later ones; each closed before the next.
-async function healthOpens(app) {
-  const { session } = app;
-  const open = async (limitMs) => {
-    const result = await inPage(session, HEALTH_OPEN, limitMs);
-    await (await visible(session, '.health-dialog .el-dialog__footer .el-button', '关闭')).click();
-    await waitClosed(session, '.health-dialog');
-    await sleep(200);
-    return result;
-  };
-  const first = await open(60 * 60_000);
-  const later = [];
-  for (let run = 0; run < runs; run++) later.push(await open(20_000));
-  if (later.some((result) => JSON.stringify(result.counts) !== JSON.stringify(first.counts))) {
-    throw new Error(`the report's counts changed between opens: ${JSON.stringify([first, ...later].map((r) => r.counts))}`);
-  }
-  return { first, later };
-}
-
 async function lock(app) {
   await app.lock();
 }
 
-// The first entry in stored order that a search for this text shows (title or user name).
+// The list's pinyin rule (ui/search/pinyinForms.ts) for these titles, which have no accents: a
+// title with Chinese is also found by its whole syllables, from the start of a character on, and
+// by its initials, blanks dropped.
+const { pinyin } = createRequire(new URL('../ui/package.json', import.meta.url))('pinyin-pro');
+const pinyinByTitle = new Map();
+function pinyinFound(title, query) {
+  if (!/\p{Script=Han}/u.test(title)) return false;
+  if (!pinyinByTitle.has(title)) {
+    let full = '';
+    let initials = '';
+    const starts = new Set();
+    for (const part of pinyin(title, { type: 'all', toneType: 'none', v: true, nonZh: 'consecutive' })) {
+      const text = part.isZh && part.pinyin ? part.pinyin : part.origin.replace(/\s+/g, '').toLowerCase();
+      for (let i = 0; i < (part.isZh && part.pinyin ? 1 : text.length); i++) starts.add(full.length + i);
+      full += text;
+      initials += part.isZh && part.pinyin ? text[0] : text;
+    }
+    pinyinByTitle.set(title, { full, starts, initials });
+  }
+  const { full, starts, initials } = pinyinByTitle.get(title);
+  if (initials.includes(query)) return true;
+  for (let at = full.indexOf(query); at !== -1; at = full.indexOf(query, at + 1)) if (starts.has(at)) return true;
+  return false;
+}
+
+// The first entry in stored order that a search for this text shows (title or user name, or the
+// title's pinyin).
 function firstMatch(document, text) {
   const query = text.toLowerCase();
-  const found = document.entries.find((e) => e.title.toLowerCase().includes(query) || e.username.toLowerCase().includes(query));
+  const found = document.entries.find(
+    (e) => e.title.toLowerCase().includes(query) || e.username.toLowerCase().includes(query) || pinyinFound(e.title, query.replace(/\s+/g, '')),
+  );
   return found ? found.title : null;
 }
 
-async function keystrokes(app, document) {
+const firstCard = (session) => session.execute(`return document.querySelector('.content-list .platform-name')?.textContent.trim()`);
+
+// Latin: letters outside "user@example.com" and single digits: each narrows the list, none keeps
+// all of it. Pinyin: queries that only the titles' pinyin finds, typed but for their last letter,
+// which is the keystroke measured; each last letter narrows the list.
+const LATIN_QUERIES = ['g', '7', 'b', 'h', '3', 't', 'k', '9', 'w', 'n', 'd', '5', 'f', 'i', 'y'];
+const PINYIN_QUERIES = ['wx', 'tb', 'jd', 'wb', 'zh', 'zf', 'wy', 'weix', 'zhif', 'weib', 'zhih', 'xin'];
+
+async function keystrokes(app, document, queries) {
   const { session } = app;
   const input = await visible(session, '.search-input input');
-  // Letters outside "user@example.com" and single digits: each narrows the list, none keeps all of it.
-  const characters = ['g', '7', 'b', 'h', '3', 't', 'k', '9', 'w', 'n', 'd', '5', 'f', 'i', 'y'];
   const results = [];
   for (let run = 0; run < runs; run++) {
-    const character = characters[run % characters.length];
-    await typeInto(session, '.search-input input', '');
-    await waitFor(() => session.execute(`return document.querySelector('.content-list .platform-name')?.textContent.trim()`)
-      .then((first) => first === document.entries[0].title), 'the whole list again');
+    const query = queries[run % queries.length];
+    const before = query.slice(0, -1);
+    await typeInto(session, '.search-input input', before);
+    const shownBefore = before === '' ? document.entries[0].title : firstMatch(document, before);
+    await waitFor(() => firstCard(session).then((first) => first === shownBefore), `the list for "${before}"`);
     await sleep(200);
     await inPage(session, KEYSTROKE);
-    await input.sendKeys(character);
+    await input.sendKeys(query.slice(-1));
     const result = await inPage(session, 'return await window.__lockwrenKeystroke;');
-    const expected = firstMatch(document, character);
-    if (result.first !== expected) throw new Error(`search "${character}" showed ${result.first} first, not ${expected}`);
+    const expected = firstMatch(document, query);
+    if (result.first !== expected) throw new Error(`search "${query}" showed ${result.first} first, not ${expected}`);
     results.push(result);
   }
   await typeInto(session, '.search-input input', '');
@@ -355,11 +358,11 @@ async function measure(display, size) {
       again.push(await unlockOnce(app));
     }
     await sleep(300);
-    const keys = await keystrokes(app, document);
+    const keys = await keystrokes(app, document, LATIN_QUERIES);
+    const pinyinKeys = await keystrokes(app, document, PINYIN_QUERIES);
     const added = await adds(app);
     checkSaved(home, key, size);
-    const health = await healthOpens(app);
-    return { size, derive, fresh, paired, again, keys, added, health };
+    return { size, derive, fresh, paired, again, keys, pinyinKeys, added };
   } finally {
     await app.quit();
     fs.rmSync(home, { recursive: true, force: true });
@@ -399,9 +402,8 @@ function report(measured) {
     ['unlock after a lock', (m) => m.again.map((r) => r.ms), 500],
     ['  the same less derive_key', (m) => m.again.map((r) => r.ms - deriveMedian(m)), null],
     ['keystroke in the search to list painted', (m) => m.keys.map((r) => r.ms), 50],
+    ['  last letter of a pinyin query (wx, zhif...)', (m) => m.pinyinKeys.map((r) => r.ms), 50],
     ['add: 确定 to toast painted, save included', (m) => m.added.map((r) => r.ms), 300],
-    ['health report, first after the unlock (one run)', (m) => [m.health.first.ms], 1500],
-    ['health report, later', (m) => m.health.later.map((r) => r.ms), 200],
   ];
   const heads = measured.map((m) => `${m.size.toLocaleString('en')} + ${m.size.toLocaleString('en')}`);
   const width = 46;
@@ -418,9 +420,8 @@ function report(measured) {
     console.log(`\n${m.size} + ${m.size}, command medians as the page sees them (ms):`);
     console.log(`  unlock, fresh start: ${commandMedians(m.fresh)}; first card in the document after ${ms(median(m.fresh.map((r) => r.drawnMs)))}`);
     console.log(`  unlock after a lock: ${commandMedians(m.again)}; first card in the document after ${ms(median(m.again.map((r) => r.drawnMs)))}`);
-    console.log(`  keystroke: list changed in the document after ${ms(median(m.keys.map((r) => r.drawnMs)))}`);
+    console.log(`  keystroke: list changed in the document after ${ms(median(m.keys.map((r) => r.drawnMs)))}, for a pinyin query after ${ms(median(m.pinyinKeys.map((r) => r.drawnMs)))}`);
     console.log(`  add: ${commandMedians(m.added)}; toast in the document after ${ms(median(m.added.map((r) => r.shownMs)))}`);
-    console.log(`  health report: ${m.health.first.counts.join(' / ')} (weak / reused / long kept)`);
   }
 }
 
