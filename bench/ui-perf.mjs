@@ -5,7 +5,10 @@
 //   - keystroke: one character typed into the search to the list updated and painted, for a Latin
 //     letter or digit and for the last letter of a pinyin query (`wx` for 微信) among the titles in
 //     Chinese;
-//   - add: from the editor's 确定 to the toast 密码已添加, the save of the whole vault included.
+//   - add: from the editor's 确定 to the toast 密码已添加, the save of the whole vault included;
+//   - health report: from Ctrl+Shift+H to the report painted with every password checked, the
+//     first time after the unlock (the estimator loaded and each password estimated; one run, as
+//     it takes long on a large vault) and again later (from the strengths kept in memory).
 // Times are taken inside the page (performance.now()), so WebDriver round trips do not count.
 // "Painted" is the end of the frame that draws the change: a MutationObserver sees the change,
 // then a task queued from the next animation frame runs once that frame is laid out and drawn.
@@ -212,6 +215,19 @@ const ADD = `
   const end = await painted();
   return { ms: end - start, shownMs: shown - start, commands: commands() };`;
 
+// Ctrl+Shift+H to the report shown, every password checked, and painted.
+const HEALTH_OPEN = `
+  const [limitMs] = args;
+  const shown = (el) => el !== null && el.getClientRects().length > 0;
+  const dialog = () => document.querySelector('.health-dialog');
+  const start = performance.now();
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: 'H', code: 'KeyH', ctrlKey: true, shiftKey: true, bubbles: true }));
+  const checked = await whenDom(() => shown(dialog()) && dialog().querySelector('.health-progress') === null
+    && dialog().querySelector('.health-count, .health-clean') !== null, document.body, limitMs);
+  const end = await painted();
+  return { ms: end - start, checkedMs: checked - start,
+    counts: [...dialog().querySelectorAll('.health-count')].map((el) => Number(el.textContent.trim())) };`;
+
 // --- Steps ---------------------------------------------------------------------------------------
 
 async function unlockOnce(app) {
@@ -221,6 +237,25 @@ async function unlockOnce(app) {
   await app.waitForPath('/vault');
   await dismissToasts(app.session);
   return result;
+}
+
+// The first report after the unlock, then later ones; each closed before the next.
+async function healthOpens(app) {
+  const { session } = app;
+  const open = async (limitMs) => {
+    const result = await inPage(session, HEALTH_OPEN, limitMs);
+    await (await visible(session, '.health-dialog .el-dialog__footer .el-button', '关闭')).click();
+    await waitClosed(session, '.health-dialog');
+    await sleep(200);
+    return result;
+  };
+  const first = await open(60 * 60_000);
+  const later = [];
+  for (let run = 0; run < runs; run++) later.push(await open(20_000));
+  if (later.some((result) => JSON.stringify(result.counts) !== JSON.stringify(first.counts))) {
+    throw new Error(`the report's counts changed between opens: ${JSON.stringify([first, ...later].map((r) => r.counts))}`);
+  }
+  return { first, later };
 }
 
 async function lock(app) {
@@ -362,7 +397,8 @@ async function measure(display, size) {
     const pinyinKeys = await keystrokes(app, document, PINYIN_QUERIES);
     const added = await adds(app);
     checkSaved(home, key, size);
-    return { size, derive, fresh, paired, again, keys, pinyinKeys, added };
+    const health = await healthOpens(app);
+    return { size, derive, fresh, paired, again, keys, pinyinKeys, added, health };
   } finally {
     await app.quit();
     fs.rmSync(home, { recursive: true, force: true });
@@ -404,6 +440,8 @@ function report(measured) {
     ['keystroke in the search to list painted', (m) => m.keys.map((r) => r.ms), 50],
     ['  last letter of a pinyin query (wx, zhif...)', (m) => m.pinyinKeys.map((r) => r.ms), 50],
     ['add: 确定 to toast painted, save included', (m) => m.added.map((r) => r.ms), 300],
+    ['health report, first after the unlock (one run)', (m) => [m.health.first.ms], 1500],
+    ['health report, later', (m) => m.health.later.map((r) => r.ms), 200],
   ];
   const heads = measured.map((m) => `${m.size.toLocaleString('en')} + ${m.size.toLocaleString('en')}`);
   const width = 46;
@@ -422,6 +460,7 @@ function report(measured) {
     console.log(`  unlock after a lock: ${commandMedians(m.again)}; first card in the document after ${ms(median(m.again.map((r) => r.drawnMs)))}`);
     console.log(`  keystroke: list changed in the document after ${ms(median(m.keys.map((r) => r.drawnMs)))}, for a pinyin query after ${ms(median(m.pinyinKeys.map((r) => r.drawnMs)))}`);
     console.log(`  add: ${commandMedians(m.added)}; toast in the document after ${ms(median(m.added.map((r) => r.shownMs)))}`);
+    console.log(`  health report: ${m.health.first.counts.join(' / ')} (weak / reused / long kept)`);
   }
 }
 
