@@ -215,18 +215,23 @@ const ADD = `
   const end = await painted();
   return { ms: end - start, shownMs: shown - start, commands: commands() };`;
 
-// Ctrl+Shift+H to the report shown, every password checked, and painted.
+// Ctrl+Shift+H to the report shown, every password checked, and painted. The result is left in
+// window.__lockwrenHealth: a first report may take longer than one script may run.
 const HEALTH_OPEN = `
   const [limitMs] = args;
   const shown = (el) => el !== null && el.getClientRects().length > 0;
   const dialog = () => document.querySelector('.health-dialog');
+  window.__lockwrenHealth = null;
   const start = performance.now();
   window.dispatchEvent(new KeyboardEvent('keydown', { key: 'H', code: 'KeyH', ctrlKey: true, shiftKey: true, bubbles: true }));
-  const checked = await whenDom(() => shown(dialog()) && dialog().querySelector('.health-progress') === null
-    && dialog().querySelector('.health-count, .health-clean') !== null, document.body, limitMs);
-  const end = await painted();
-  return { ms: end - start, checkedMs: checked - start,
-    counts: [...dialog().querySelectorAll('.health-count')].map((el) => Number(el.textContent.trim())) };`;
+  whenDom(() => shown(dialog()) && dialog().querySelector('.health-progress') === null
+    && dialog().querySelector('.health-count, .health-clean') !== null, document.body, limitMs)
+    .then(async (checked) => {
+      const end = await painted();
+      window.__lockwrenHealth = { ms: end - start, checkedMs: checked - start,
+        counts: [...dialog().querySelectorAll('.health-count')].map((el) => Number(el.textContent.trim())) };
+    }, (error) => (window.__lockwrenHealth = { failed: String(error) }));
+  return true;`;
 
 // --- Steps ---------------------------------------------------------------------------------------
 
@@ -243,7 +248,9 @@ async function unlockOnce(app) {
 async function healthOpens(app) {
   const { session } = app;
   const open = async (limitMs) => {
-    const result = await inPage(session, HEALTH_OPEN, limitMs);
+    await inPage(session, HEALTH_OPEN, limitMs);
+    const result = await waitFor(() => session.execute('return window.__lockwrenHealth'), 'the health report', limitMs, 250);
+    if (result.failed) throw new Error(`health report: ${result.failed}`);
     await (await visible(session, '.health-dialog .el-dialog__footer .el-button', '关闭')).click();
     await waitClosed(session, '.health-dialog');
     await sleep(200);
