@@ -13,6 +13,13 @@ export interface TabState {
   revealedIds: Set<string>
   /** The name being typed for a new group, shared by the create-group dialog and the editor of the kind. */
   pendingGroupName: string
+  /**
+   * The record picked in the list (by a click or the arrow keys), which the
+   * shortcuts act on. Null, or an id the list does not show, stands for the
+   * first card shown: every change of the search or the filter sets it back
+   * to null, so that the top hit is the one picked.
+   */
+  selectedId: string | null
 }
 
 /** What the main screen remembers while it is shown. Made fresh every time the screen is entered. */
@@ -22,7 +29,7 @@ export interface MainState {
 }
 
 function createTabState(): TabState {
-  return { search: '', groupFilter: '', revealedIds: new Set<string>(), pendingGroupName: '' }
+  return { search: '', groupFilter: '', revealedIds: new Set<string>(), pendingGroupName: '', selectedId: null }
 }
 
 export function createMainState(): MainState {
