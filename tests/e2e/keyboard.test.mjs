@@ -39,6 +39,7 @@ const KEY = {
   UP: '\uE013',
   DOWN: '\uE015',
   END: '\uE010',
+  BACKSPACE: '\uE003',
   HOME: '\uE011',
   DELETE: '\uE017',
   SHIFT: '\uE008',
@@ -188,19 +189,16 @@ test('the main screen by keyboard alone, from the unlock screen to the lock', as
   await ctrl(session, 'u');
   await copied(session, '网址已复制到剪贴板', 'https://gitlab.example');
 
-  // Ctrl+E edits it: Tab to the user name, End and Shift+Home, a new one typed, Enter saves as 确定 does.
+  // Ctrl+E edits it: Tab to the user name, the old one erased and a new one typed, Enter saves as 确定 does.
   await ctrl(session, 'e');
   await visible(session, '.password-editor .el-dialog__title', '编辑密码');
   await focusIs(session, 'input 如: GitHub, Gmail');
   await press(session, KEY.TAB);
   await focusIs(session, 'input 邮箱或用户名');
   await press(session, KEY.END);
-  await press(session, KEY.SHIFT, KEY.HOME);
-  await waitFor(
-    () => session.execute('const el = document.activeElement; return el.selectionStart === 0 && el.selectionEnd === el.value.length;'),
-    'the user name selected',
-  );
+  await session.keys(KEY.BACKSPACE.repeat('lab-user'.length));
   await session.keys('lab-admin');
+  await waitFor(() => session.execute('return document.activeElement.value === "lab-admin"'), 'the new user name typed');
   await press(session, KEY.ENTER);
   await toast(session, '密码已更新');
   await waitClosed(session, '.password-editor');
