@@ -16,6 +16,8 @@
 // Targets, reported and never asserted: (c) painted within 150 ms of (a); (b) and (c) within 5 %
 // of each other; (c)'s PSS at most 5 % above (b)'s.
 //   node bench/startup.mjs [rounds]
+// With LOCKWREN_BENCH_EARLIER_BUILD=DIR, an earlier build's program and built files (DIR/lockwren,
+// DIR/ui-dist) take their turns too, as (b0) and (c0), for a before-and-after in one run.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -136,6 +138,13 @@ const candidates = [
   { key: 'b', name: 'built files, minimal shell', command: MINIMAL_SHELL, args: [UI_DIST], firstCommand: true },
   { key: 'c', name: 'Lockwren', command: BINARY, args: [], firstCommand: true },
 ];
+const earlier = process.env.LOCKWREN_BENCH_EARLIER_BUILD;
+if (earlier) {
+  candidates.push(
+    { key: 'b0', name: 'earlier files, min. shell', command: MINIMAL_SHELL, args: [path.join(earlier, 'ui-dist')], firstCommand: true },
+    { key: 'c0', name: 'earlier Lockwren', command: path.join(earlier, 'lockwren'), args: [], firstCommand: true },
+  );
+}
 if (keepassxc) {
   candidates.push({ key: 'd', name: 'KeePassXC, locked prompt', command: keepassxc, prepare: keepassxcDatabase });
 }
@@ -176,9 +185,9 @@ console.log(`${''.padEnd(32)}${'first screen painted'.padEnd(30)}${'first comman
 for (const c of candidates) {
   const r = results.get(c.key);
   const pss = `${(median(r.pss) / 1024).toFixed(1)} MiB ${(median(r.pss) / median(a.pss)).toFixed(2)}x`;
-  console.log(`(${c.key}) ${c.name.padEnd(28)}${summary(r.paint, a.paint)}${summary(r.command, a.command)}${pss}`);
+  console.log(`${`(${c.key})`.padEnd(5)}${c.name.padEnd(27)}${summary(r.paint, a.paint)}${summary(r.command, a.command)}${pss}`);
 }
-if (!keepassxc) console.log('(d) KeePassXC, locked prompt    skipped: no keepassxc binary installed');
+if (!keepassxc) console.log('(d)  KeePassXC, locked prompt   skipped: no keepassxc binary installed');
 
 const b = results.get('b');
 const c = results.get('c');
