@@ -448,6 +448,22 @@ describe('the editor by keyboard', () => {
     expect(isOpen(screen, 'password-editor')).toBe(false)
   })
 
+  it('gives the first field the focus once open, unless typing has started in another field', async () => {
+    const screen = await mountMain(h, VAULT)
+    focusNowhere()
+    await press('n', { ctrl: true })
+    const editor = screen.wrapper
+      .findAllComponents({ name: 'ElDialog' })
+      .find((dialog) => dialog.element.parentElement?.querySelector('.password-editor'))!
+    const inputs = screen.wrapper.findAll('.password-editor input')
+    ;(inputs[1]!.element as HTMLInputElement).focus()
+    editor.vm.$emit('opened')
+    expect(document.activeElement).toBe(inputs[1]!.element)
+    focusNowhere()
+    editor.vm.$emit('opened')
+    expect(document.activeElement).toBe(inputs[0]!.element)
+  })
+
   it('does not save on Enter while an input method is composing', async () => {
     const screen = await mountMain(h, VAULT)
     focusNowhere()
