@@ -391,7 +391,6 @@ describe('keyboard shortcuts on the main screen', () => {
     focusNowhere()
     await press('e', { ctrl: true })
     expect(isOpen(screen, 'password-editor')).toBe(true)
-    screen.wrapper.find('.password-editor .el-dialog__title').element.dispatchEvent(new Event('focus'))
     focusNowhere()
     const events = await pressAll()
     nothingHappened(screen, writeText, events)
