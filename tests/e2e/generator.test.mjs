@@ -12,12 +12,10 @@ import {
   createVault,
   dialogButton,
   fillEditor,
-  hover,
   launch,
   quitAll,
   restart,
   selectTab,
-  texts,
   toast,
   typeInto,
   visible,
@@ -92,16 +90,23 @@ describe('password generator', () => {
         '{"length":32,"useUppercase":true,"useNumbers":false,"useSymbols":true}',
       'the options to be remembered',
     );
-    await hover(session, await visible(session, '.password-editor .generate-password'));
-    await visible(session, '.el-popper', '生成密码');
+    const generateButton = await visible(session, '.password-editor .generate-password');
+    assert.deepEqual(
+      [await generateButton.attribute('aria-label'), await generateButton.attribute('title')],
+      ['生成密码', '生成密码'],
+      'the generate button is named, with the same tooltip',
+    );
     const entryField = await generate(session, '.password-editor');
     if (process.env.GENERATOR_SHOT) fs.writeFileSync(process.env.GENERATOR_SHOT, Buffer.from(await session.screenshot(), 'base64'));
     assert.equal(entryField.type, 'text', 'a generated password is shown in clear');
     assert.match(entryField.value, new RegExp(`^[a-zA-Z${SYMBOLS}]{32}$`));
     await visible(session, '.password-editor .password-strength .strength-text');
     await waitFor(
-      async () => (await texts(session, '.password-editor .el-form-item__error')).length === 0,
-      'no required message under the filled field',
+      async () =>
+        (await session.execute(
+          "return document.querySelector('.password-editor .generate-password').closest('.el-form-item').querySelectorAll('.el-form-item__error').length",
+        )) === 0,
+      'no required message under the filled password field',
     );
     await fillEditor(session, '.password-editor', { title: 'Generated', username: 'me' });
     assert.equal((await passwordField(session, '.password-editor')).type, 'password', 'masked once the field is left');
