@@ -26,6 +26,8 @@ export interface TabState {
 export interface MainState {
   activeTab: Kind
   tabs: Record<Kind, TabState>
+  /** Whether the health report is shown: the 更多 menu and Ctrl+Shift+H both open it by this. */
+  healthReportShown: boolean
 }
 
 function createTabState(): TabState {
@@ -36,6 +38,7 @@ export function createMainState(): MainState {
   return reactive({
     activeTab: 'passwords',
     tabs: { passwords: createTabState(), servers: createTabState() },
+    healthReportShown: false,
   }) as MainState
 }
 

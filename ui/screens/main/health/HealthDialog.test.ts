@@ -1,15 +1,9 @@
-import { flushPromises, mount } from '@vue/test-utils'
-import ElementPlus from 'element-plus'
-import { getActivePinia } from 'pinia'
+import { flushPromises } from '@vue/test-utils'
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { defineComponent, h as render } from 'vue'
 import { useHealthStore } from '../../../health/healthStore'
 import type { Strength } from '../../../health/strengthEstimator'
-import { documentOf, entry, server } from '../../../testing/fixtures'
+import { documentOf, entry, isOpen, mountMain, server, type MainScreen } from '../../../testing/mountMain'
 import { useVaultHarness } from '../../../testing/vaultHarness'
-import { provideOpenEditor, type OpenEditor } from '../editor/openEditor'
-import HealthDialog from './HealthDialog.vue'
-import HealthMarker from './HealthMarker.vue'
 
 vi.mock('../../../health/strengthEstimator', () => ({
   loadEstimator: async () => (password: string): Strength =>
@@ -25,30 +19,33 @@ const DOCUMENT = documentOf({
   servers: [server('s1', { name: 'db', password: 'shared', updatedAt: 0 })],
 })
 
+let mounted: MainScreen | undefined
 afterEach(() => {
+  mounted?.wrapper.unmount()
+  mounted = undefined
   document.body.innerHTML = ''
 })
 
 describe('the health report dialog', () => {
   const h = useVaultHarness()
 
-  async function mountDialog(vaultDocument: string, openEditor: OpenEditor = () => {}) {
-    await h.open(vaultDocument)
+  // Within the main screen, whose key handler opens the report; nothing has the focus.
+  async function mountDialog(vaultDocument: string) {
+    mounted = await mountMain(h, vaultDocument)
     useHealthStore().useSlices({ yieldToPage: () => Promise.resolve() })
-    const Host = defineComponent(() => {
-      provideOpenEditor(openEditor)
-      return () => [render(HealthDialog, { ref: 'dialog' }), render(HealthMarker, { password: 'weak-1' })]
-    })
-    return mount(Host, { attachTo: document.body, global: { plugins: [getActivePinia()!, ElementPlus] } })
+    ;(document.activeElement as HTMLElement | null)?.blur()
+    return mounted
   }
+  const press = (init: KeyboardEventInit) =>
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }))
   const texts = (css: string) => [...document.querySelectorAll(css)].map((el) => el.textContent?.trim())
 
   it("opens with Ctrl+Shift+H, counts each section, and a row opens its record's editor", async () => {
-    const opened: [string, string][] = []
-    const wrapper = await mountDialog(DOCUMENT, (kind, record) => opened.push([kind, record.id]))
+    const screen = await mountDialog(DOCUMENT)
+    const { wrapper } = screen
     expect(wrapper.find('.health-marker').exists()).toBe(false)
 
-    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'H', code: 'KeyH', ctrlKey: true, shiftKey: true }))
+    press({ key: 'H', code: 'KeyH', ctrlKey: true, shiftKey: true })
     await vi.waitFor(() => expect(texts('.health-dialog .health-count')).toEqual(['1', '2', '1']))
     expect(texts('.health-dialog .health-title')).toEqual(['弱密码', '重复密码', '长期未更换'])
     expect(texts('.health-weak .health-name')).toEqual(['Mail'])
@@ -63,15 +60,26 @@ describe('the health report dialog', () => {
 
     document.querySelector<HTMLElement>('.health-reused .health-group-block .health-row:last-child')!.click()
     await flushPromises()
-    expect(opened).toEqual([['servers', 's1']])
+    // The record's editor, on its tab, in place of the report.
+    expect(isOpen(screen, 'server-editor')).toBe(true)
+    expect((wrapper.find('.server-editor input').element as HTMLInputElement).value).toBe('db')
+    expect(wrapper.find('.tab-servers').classes()).toContain('active')
+    expect(isOpen(screen, 'health-dialog')).toBe(false)
+  })
+
+  it('opens from 更多 → 密码健康 as well', async () => {
+    const { wrapper } = await mountDialog(DOCUMENT)
+    const menu = wrapper.findAllComponents({ name: 'ElDropdown' }).find((dropdown) => dropdown.classes('tools-menu'))!
+    menu.vm.$emit('command', 'health')
+    await vi.waitFor(() => expect(texts('.health-dialog .health-count')).toEqual(['1', '2', '1']))
   })
 
   it('says 没有发现问题 for a vault with nothing to report, and ignores H alone', async () => {
     await mountDialog(documentOf({ entries: [entry('e1', { password: 'fine', updatedAt: recent })] }))
-    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'h', code: 'KeyH' }))
+    press({ key: 'h', code: 'KeyH' })
     await flushPromises()
     expect(document.querySelector('.health-dialog')).toBeNull()
-    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'h', code: 'KeyH', ctrlKey: true, shiftKey: true }))
+    press({ key: 'h', code: 'KeyH', ctrlKey: true, shiftKey: true })
     await vi.waitFor(() => expect(texts('.health-dialog .health-clean')).toEqual(['没有发现问题']))
     expect(document.querySelector('.health-dialog .health-section')).toBeNull()
   })

@@ -82,6 +82,9 @@ export function useScreenShortcuts({ state, root, panel, edit, add, showShortcut
       },
       lock,
       showShortcuts,
+      healthReport: () => {
+        state.healthReportShown = true
+      },
     },
     () => root.value,
   )

@@ -41,11 +41,13 @@ const VAULT = documentOf({ entries: ENTRIES, servers: SERVERS })
 interface Chord {
   ctrl?: boolean
   shift?: boolean
+  /** The key's place on the keyboard, for a layout whose letters are not Latin. */
+  code?: string
 }
 
 /** Presses a key where the focus is (the page itself when nothing has it), as the keyboard would. */
-async function press(key: string, { ctrl = false, shift = false }: Chord = {}): Promise<KeyboardEvent> {
-  const event = new KeyboardEvent('keydown', { key, ctrlKey: ctrl, shiftKey: shift, bubbles: true, cancelable: true })
+async function press(key: string, { ctrl = false, shift = false, code }: Chord = {}): Promise<KeyboardEvent> {
+  const event = new KeyboardEvent('keydown', { key, code, ctrlKey: ctrl, shiftKey: shift, bubbles: true, cancelable: true })
   ;(document.activeElement ?? document.body).dispatchEvent(event)
   await flushPromises()
   return event
@@ -226,6 +228,35 @@ describe('keyboard shortcuts on the main screen', () => {
   })
 
   it.each([
+    ['a card', 'H', { ctrl: true, shift: true }],
+    ['the search box', 'H', { ctrl: true, shift: true }],
+    ['a card', 'Р', { ctrl: true, shift: true, code: 'KeyH' }],
+  ] as const)('Ctrl+Shift+H (%s focused, key %s) opens the health report', async (place, key, chord) => {
+    const screen = await mountMain(h, VAULT)
+    if (place === 'a card') {
+      focusNowhere()
+      await press('ArrowDown')
+      expect(listState(screen).focused).toBe('beta')
+    }
+    const event = await press(key, chord)
+    expect(isOpen(screen, 'health-dialog')).toBe(true)
+    expect(screen.wrapper.find('.health-dialog .el-dialog__title').text()).toBe('密码健康')
+    expect(event.defaultPrevented).toBe(true)
+  })
+
+  it('Ctrl+Shift+H opens the report again right after 关闭, while the hidden button still holds the focus', async () => {
+    const screen = await mountMain(h, VAULT)
+    await press('H', { ctrl: true, shift: true })
+    const close = screen.wrapper.find('.health-dialog .el-dialog__footer button')
+    await close.trigger('click')
+    expect(isOpen(screen, 'health-dialog')).toBe(false)
+    ;(close.element as HTMLButtonElement).focus()
+    expect(document.activeElement).toBe(close.element)
+    await press('H', { ctrl: true, shift: true })
+    expect(isOpen(screen, 'health-dialog')).toBe(true)
+  })
+
+  it.each([
     ['Ctrl+F', 'f', { ctrl: true }],
     ['F3', 'F3', {}],
     ['/', '/', {}],
@@ -368,9 +399,12 @@ describe('keyboard shortcuts on the main screen', () => {
     ['PageDown', {}],
   ]
 
-  async function pressAll(): Promise<KeyboardEvent[]> {
+  // Keys that act in the search box as well.
+  const ACTING_IN_SEARCH: [string, Chord][] = [['H', { ctrl: true, shift: true }]]
+
+  async function pressAll(keys = [...ACTING_KEYS, ...ACTING_IN_SEARCH]): Promise<KeyboardEvent[]> {
     const events = []
-    for (const [key, chord] of ACTING_KEYS) events.push(await press(key, chord))
+    for (const [key, chord] of keys) events.push(await press(key, chord))
     return events
   }
 
@@ -380,6 +414,7 @@ describe('keyboard shortcuts on the main screen', () => {
     expect(h.store.entries).toHaveLength(3)
     expect(screen.wrapper.find('.tab-passwords').classes()).toContain('active')
     expect(isOpen(screen, 'shortcuts-dialog')).toBe(false)
+    expect(isOpen(screen, 'health-dialog')).toBe(false)
     expect(listState(screen).selected).toBe('alpha')
     expect(events.some((event) => event.defaultPrevented)).toBe(false)
   }
@@ -399,14 +434,14 @@ describe('keyboard shortcuts on the main screen', () => {
   })
 
   it.each([
-    ['the search box', '.search-input input'],
-    ['the group filter', '.group-filter input'],
-  ])('nothing fires while %s has the focus', async (_name, css) => {
+    ['the search box', '.search-input input', ACTING_KEYS],
+    ['the group filter', '.group-filter input', [...ACTING_KEYS, ...ACTING_IN_SEARCH]],
+  ])('nothing fires while %s has the focus', async (_name, css, keys) => {
     const writeText = stubClipboard()
     const confirm = vi.spyOn(ElMessageBox, 'confirm')
     const screen = await mountMain(h, VAULT)
     ;(screen.wrapper.find(css).element as HTMLInputElement).focus()
-    const events = await pressAll()
+    const events = await pressAll(keys)
     nothingHappened(screen, writeText, events)
     expect(confirm).not.toHaveBeenCalled()
     expect(isOpen(screen, 'password-editor')).toBe(false)
@@ -419,8 +454,10 @@ describe('keyboard shortcuts on the main screen', () => {
     screen.wrapper.element.setAttribute('inert', '')
     await press('b', { ctrl: true })
     await press('l', { ctrl: true })
+    await press('H', { ctrl: true, shift: true })
     expect(writeText).not.toHaveBeenCalled()
     expect(h.store.isUnlocked).toBe(true)
+    expect(isOpen(screen, 'health-dialog')).toBe(false)
   })
 })
 

@@ -1,6 +1,6 @@
 // The main screen's keyboard shortcuts, described once: the key handler
-// (useShortcuts.ts) acts by this table, the editor and the health report take
-// their own keys by it, and the "键盘快捷键" dialog lists it.
+// (useShortcuts.ts) acts by this table, the editor takes its own keys by it,
+// and the "键盘快捷键" dialog lists it.
 //
 // The window's menu owns Ctrl+W, Ctrl+Q and F11 (src/main/app_context.cpp):
 // GTK gives its accelerators a key before the page, so none of them is here,
@@ -30,8 +30,8 @@ export type ShortcutAction =
   | 'editorSave'
   | 'editorCancel'
 
-/** Actions that a part of the screen takes itself, by this table: the editor's keys and the health report's. */
-export const OWN_KEYS_OF_PARTS: readonly ShortcutAction[] = ['healthReport', 'editorSave', 'editorCancel']
+/** Actions that a part of the screen takes itself, by this table: the editor's keys. */
+export const OWN_KEYS_OF_PARTS: readonly ShortcutAction[] = ['editorSave', 'editorCancel']
 
 /**
  * Where the focus must be for a shortcut to act:

@@ -13,7 +13,7 @@ import { OWN_KEYS_OF_PARTS, SHORTCUTS, chordMatches, type ShortcutAction, type S
  * that text).
  */
 export type ShortcutHandlers = Record<
-  Exclude<ShortcutAction, 'healthReport' | 'editorSave' | 'editorCancel'>,
+  Exclude<ShortcutAction, 'editorSave' | 'editorCancel'>,
   () => boolean | void
 >
 
@@ -43,8 +43,11 @@ export function textSelected(): boolean {
 
 // The places that the focus is in, for this key press.
 function placesOf(target: EventTarget | null): ShortcutPlace[] {
-  const element = target instanceof Element ? target : null
-  if (element?.closest('.el-overlay, .el-popper, [role="dialog"]')) return []
+  // Asked only while no overlay is shown: a focus still in one sits on a
+  // dialog closed a moment ago, which the web view takes it from at its next
+  // frame, and counts as nowhere.
+  const element = target instanceof Element && !target.closest('.el-overlay') ? target : null
+  if (element?.closest('.el-popper, [role="dialog"]')) return []
   if (element?.closest('.search-input')) return ['search']
   if (isTextField(element)) return []
   const nowhere = element === null || element === document.body || element === document.documentElement

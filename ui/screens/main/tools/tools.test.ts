@@ -6,6 +6,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { FakeNative } from '../../../testing/fakeNative'
 import { fail } from '../../../testing/relayDouble'
 import { PASSWORD, SALT, useVaultHarness } from '../../../testing/vaultHarness'
+import { createMainState, mainStateKey } from '../mainState'
 import ToolsMenu from './ToolsMenu.vue'
 
 const STORED =
@@ -40,7 +41,11 @@ async function mountTools(h: ReturnType<typeof useVaultHarness>): Promise<Tools>
   }
   const wrapper = mount(ToolsMenu, {
     attachTo: document.body,
-    global: { plugins: [getActivePinia()!, ElementPlus], components: icons },
+    global: {
+      plugins: [getActivePinia()!, ElementPlus],
+      components: icons,
+      provide: { [mainStateKey as symbol]: createMainState() },
+    },
   })
   const find = (selector: string) => document.querySelector<HTMLElement>(selector)
   return {
