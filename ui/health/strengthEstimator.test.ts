@@ -18,9 +18,9 @@ describe('the strength estimator', () => {
     expect(estimate(password)).toEqual({ score, reason })
   })
 
-  it('finds a long random password strong, with no reason', async () => {
+  it('settles a long generated password as not weak by the quick test, with no reason', async () => {
     const estimate = await loadEstimator()
-    expect(estimate('vS8-dQ2mLr_Zt4Kw')).toEqual({ score: 4 })
+    expect(estimate('vS8-dQ2mLr_Zt4Kw')).toEqual({ score: 3, atLeast: true })
   })
 
   it('is loaded once for the page', async () => {

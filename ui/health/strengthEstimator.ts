@@ -1,6 +1,5 @@
 // The password strength estimator with its dictionaries: several megabytes,
 // loaded the first time a strength is asked for and kept for the page.
-import { weakReason } from './weakReasons'
 
 export type Score = 0 | 1 | 2 | 3 | 4
 
@@ -8,30 +7,29 @@ export interface Strength {
   score: Score
   /** Why it is weak, in the report's words, when the estimator says. */
   reason?: string
+  /** The score is a floor: the quick test settled that the password is not weak, without the full estimate. */
+  atLeast?: true
 }
 
 export type Estimate = (password: string) => Strength
 
+/** What the quick test answers for a password it settles. */
+export const NOT_WEAK: Strength = Object.freeze({ score: 3, atLeast: true })
+
 let loading: Promise<Estimate> | undefined
 
 async function load(): Promise<Estimate> {
-  const [{ ZxcvbnFactory }, common, english] = await Promise.all([
+  const [core, common, english, { estimatorsOf }] = await Promise.all([
     import('@zxcvbn-ts/core'),
     import('@zxcvbn-ts/language-common'),
     import('@zxcvbn-ts/language-en'),
+    import('./estimators'),
   ])
-  // No translations: the feedback then carries keys, which weakReasons maps.
-  const estimator = new ZxcvbnFactory({
-    dictionary: { ...common.dictionary, ...english.dictionary },
-    graphs: common.adjacencyGraphs,
-  })
-  return (password) => {
-    const { score, feedback } = estimator.check(password)
-    const reason = weakReason(password, feedback.warning, feedback.suggestions)
-    return reason === undefined ? { score } : { score, reason }
-  }
+  const { full, screen } = estimatorsOf(core, common, english)
+  return (password) => (screen(password) ? NOT_WEAK : full(password))
 }
 
+/** Strengths for the report: exact for weak passwords, a floor for those the quick test settles. */
 export function loadEstimator(): Promise<Estimate> {
   loading ??= load().catch((error: unknown) => {
     loading = undefined
