@@ -53,7 +53,8 @@ export function lastPasswordChange(record: CheckedRecord): number {
   return newest ?? record.updatedAt
 }
 
-function rowsOf(entries: readonly CheckedRecord[], servers: readonly CheckedRecord[]): ReportRow[] {
+/** Entries then servers, those with a password. */
+export function rowsOf(entries: readonly CheckedRecord[], servers: readonly CheckedRecord[]): ReportRow[] {
   const rows: ReportRow[] = []
   for (const record of entries) if (record.password !== '') rows.push({ kind: 'passwords', record })
   for (const record of servers) if (record.password !== '') rows.push({ kind: 'servers', record })

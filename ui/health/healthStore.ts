@@ -5,7 +5,7 @@
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef, watch } from 'vue'
 import { useVaultStore } from '../store/vault'
-import { healthReport, type HealthReport } from './healthReport'
+import { oldRows, reusedGroups, rowsOf, weakRows, type HealthReport } from './healthReport'
 import type { SliceOptions } from './slices'
 import { StrengthCache } from './strengthCache'
 import { loadEstimator } from './strengthEstimator'
@@ -31,14 +31,19 @@ export const useHealthStore = defineStore('health', () => {
 
   const passwords = () => [...vault.entries, ...vault.servers].map((record) => record.password)
 
-  const report = computed<HealthReport>(() => {
-    if (!wanted.value) return NOTHING
+  // Each finding follows only what it depends on, so that opening the report again redoes only
+  // the long-kept list (its dates are taken from the opening) and the cards' markers stay as they are.
+  const rows = computed(() => (wanted.value ? rowsOf(vault.entries, vault.servers) : []))
+  const weak = computed(() => {
     void cacheVersion.value
-    return healthReport(vault.entries, vault.servers, (password) => cache.get(password), openedAt.value)
+    return weakRows(rows.value, (password) => cache.get(password))
   })
+  const reused = computed(() => reusedGroups(rows.value))
+  const old = computed(() => oldRows(rows.value, openedAt.value))
+  const report = computed<HealthReport>(() => (wanted.value ? { weak: weak.value, reused: reused.value, old: old.value } : NOTHING))
 
-  const weakPasswords = computed(() => new Set(report.value.weak.map((row) => row.record.password)))
-  const reusedPasswords = computed(() => new Set(report.value.reused.map((group) => group.rows[0]!.record.password)))
+  const weakPasswords = computed(() => new Set(weak.value.map((row) => row.record.password)))
+  const reusedPasswords = computed(() => new Set(reused.value.map((group) => group.rows[0]!.record.password)))
 
   /** What a card shows for its password, once there is a report. */
   function findingsOf(password: string): { weak: boolean; reused: boolean } {
