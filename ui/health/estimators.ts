@@ -14,18 +14,18 @@ const INHERITED_WORDS = Object.getOwnPropertyNames(Object.prototype).filter((nam
 
 function screenInputsOf(core: typeof Core, dictionary: Dictionaries, graphs: ScreenInputs['graphs']): ScreenInputs {
   const defaults = new core.Options()
-  const words = new Set<string>(INHERITED_WORDS)
-  const sequenceWords = new Set<string>()
+  const words = [...INHERITED_WORDS]
+  const sequenceWords: string[] = []
   for (const [name, list] of Object.entries(dictionary)) {
     const inSequences = defaults.isWordSequence(name)
     for (const word of list) {
-      words.add(String(word))
-      if (inSequences) sequenceWords.add(String(word))
+      words.push(String(word))
+      if (inSequences) sequenceWords.push(String(word))
     }
   }
   return {
-    words: [...words].sort(),
-    sequenceWords: [...sequenceWords].sort(),
+    words,
+    sequenceWords,
     l33tTable: defaults.l33tTable,
     graphs,
     maxLength: defaults.maxLength,

@@ -15,7 +15,7 @@
 // than 10 or longer than the estimator reads, always go on.
 
 export interface ScreenInputs {
-  /** Every dictionary word, sorted by code units. */
+  /** Every dictionary word, in any order. */
   words: readonly string[]
   /** The words of the dictionaries whose words the estimator also finds in runs ("onetwothree"). */
   sequenceWords: readonly string[]
@@ -40,22 +40,43 @@ export function longestPatternOfAWeakPassword(length: number): number {
 // most readings die within a few letters, and numbers are quicker to look up than new texts.
 const SHORT_BEGINNING = 4
 
-function extendCode(code: number, letter: string): number {
-  return code * 128 + letter.charCodeAt(0)
+function extendCode(code: number, letterCode: number): number {
+  return code * 128 + letterCode
 }
 
-class WordIndex {
-  private readonly shortBeginnings = new Set<number>()
+const BEGINS = 1
+const WHOLE = 2
 
-  constructor(private readonly sorted: readonly string[]) {
-    for (const word of sorted) {
+class WordIndex {
+  // Readings of up to `tableLength` letters are looked up in a table indexed by their code, which
+  // is quicker still; a table of three letters takes 2 MiB, one of two 16 KiB.
+  private readonly table: Uint8Array
+  private readonly shortBeginnings = new Set<number>()
+  private readonly shortWords = new Set<number>()
+  // Longer readings are looked up among the longer words, sorted by code units.
+  private readonly sorted: string[] = []
+
+  constructor(
+    words: readonly string[],
+    private readonly tableLength: 2 | 3,
+  ) {
+    this.table = new Uint8Array(128 ** tableLength)
+    for (const word of words) {
+      if (word.length > SHORT_BEGINNING) this.sorted.push(word)
       let code = 0
       for (let length = 1; length <= Math.min(word.length, SHORT_BEGINNING); length += 1) {
         if (word.charCodeAt(length - 1) >= 128) break
-        code = extendCode(code, word[length - 1]!)
-        this.shortBeginnings.add(code)
+        code = extendCode(code, word.charCodeAt(length - 1))
+        const whole = length === word.length
+        if (length <= tableLength) {
+          this.table[code] |= whole ? BEGINS | WHOLE : BEGINS
+        } else {
+          this.shortBeginnings.add(code)
+          if (whole) this.shortWords.add(code)
+        }
       }
     }
+    this.sorted.sort()
   }
 
   private lowerBound(text: string): number {
@@ -69,14 +90,17 @@ class WordIndex {
     return low
   }
 
-  /** Whether some word begins with the reading, given as its text and, while short, its code. */
-  begins(text: string, code: number): boolean {
-    if (text.length <= SHORT_BEGINNING) return this.shortBeginnings.has(code)
+  /** Whether some word begins with the reading: while short, given by its code, then by its text. */
+  begins(length: number, code: number, text: string): boolean {
+    if (length <= this.tableLength) return (this.table[code]! & BEGINS) !== 0
+    if (length <= SHORT_BEGINNING) return this.shortBeginnings.has(code)
     const word = this.sorted[this.lowerBound(text)]
     return word !== undefined && word.startsWith(text)
   }
 
-  has(text: string): boolean {
+  has(length: number, code: number, text: string): boolean {
+    if (length <= this.tableLength) return (this.table[code]! & WHOLE) !== 0
+    if (length <= SHORT_BEGINNING) return this.shortWords.has(code)
     return this.sorted[this.lowerBound(text)] === text
   }
 }
@@ -84,48 +108,125 @@ class WordIndex {
 interface Reading {
   length: number
   letter: string
+  letterCode: number
 }
 
-/** At each place, the ways the text there can be read: the character itself, or a substitution. */
-function readingsOf(password: string, substitutions: ReadonlyMap<string, readonly [string, string][]>, withSubstitutions: boolean): Reading[][] {
-  const lower = password.toLowerCase()
-  const readings: Reading[][] = []
-  for (let at = 0; at < password.length; at += 1) {
-    const here: Reading[] = [{ length: 1, letter: lower[at]! }]
-    if (withSubstitutions) {
-      for (const [text, letter] of substitutions.get(lower[at]!) ?? []) {
-        if (lower.startsWith(text, at)) here.push({ length: text.length, letter })
+const reading = (length: number, letter: string): Reading => ({ length, letter, letterCode: letter.charCodeAt(0) })
+
+/**
+ * The ways the text at each place can be read: the character itself in lower case, or a letter a
+ * substitution there stands for. Most characters read the same wherever they stand, so their
+ * readings are made once; only substitutions of several characters look at what follows.
+ */
+class Readings {
+  private readonly plain: Reading[][] = []
+  private readonly single: Reading[][] = []
+  private readonly longer: [string, Reading][][] = []
+
+  constructor(l33tTable: ScreenInputs['l33tTable']) {
+    for (let code = 0; code < 128; code += 1) {
+      const itself = reading(1, String.fromCharCode(code).toLowerCase())
+      this.plain.push([itself])
+      this.single.push([itself])
+      this.longer.push([])
+    }
+    // Compared in lower case, which finds more than the estimator does.
+    for (const [letter, texts] of Object.entries(l33tTable)) {
+      for (const text of texts.map((text) => text.toLowerCase())) {
+        const first = text.charCodeAt(0)
+        if (first >= 128) continue
+        if (text.length === 1) this.single[first]!.push(reading(1, letter))
+        else this.longer[first]!.push([text, reading(text.length, letter)])
       }
     }
-    readings.push(here)
   }
-  return readings
+
+  of(password: string, withSubstitutions: boolean): Reading[][] {
+    const lower = password.toLowerCase()
+    const readings: Reading[][] = []
+    for (let at = 0; at < lower.length; at += 1) {
+      const code = lower.charCodeAt(at)
+      if (!withSubstitutions) {
+        readings.push(this.plain[code]!)
+        continue
+      }
+      let here = this.single[code]!
+      for (const [text, longer] of this.longer[code]!) {
+        if (lower.startsWith(text, at)) here = [...here, longer]
+      }
+      readings.push(here)
+    }
+    return readings
+  }
 }
 
-/** Whether some reading from `start` covers at least `length` characters while still starting a word. */
-function wordCovers(readings: readonly Reading[][], start: number, length: number, words: WordIndex): boolean {
-  const visit = (at: number, read: string, code: number): boolean => {
-    if (read !== '' && !words.begins(read, code)) return false
-    if (at - start >= length) return true
-    for (const reading of readings[at] ?? []) {
-      if (visit(at + reading.length, read + reading.letter, extendCode(code, reading.letter))) return true
-    }
-    return false
+/** The text of a short reading, from its code. */
+function decode(code: number): string {
+  let text = ''
+  for (let rest = code; rest > 0; rest = Math.floor(rest / 128)) text = String.fromCharCode(rest % 128) + text
+  return text
+}
+
+// A reading one letter longer: its code while it is short, its text once it is not.
+function longerText(text: string, code: number, letter: string, length: number): string {
+  if (length <= SHORT_BEGINNING) return ''
+  return length === SHORT_BEGINNING + 1 ? decode(code) + letter : text + letter
+}
+
+/**
+ * Whether some reading from `start` covers at least `needed` characters while still starting a
+ * word; `at` is where the reading so far ends, `length` its letters.
+ */
+function wordCovers(
+  readings: readonly Reading[][],
+  words: WordIndex,
+  start: number,
+  needed: number,
+  at = start,
+  length = 0,
+  code = 0,
+  text = '',
+): boolean {
+  if (length > 0 && !words.begins(length, code, text)) return false
+  if (at - start >= needed) return true
+  const here = readings[at]
+  if (here === undefined) return false
+  const longer = length + 1
+  for (const reading of here) {
+    const nextCode = length < SHORT_BEGINNING ? extendCode(code, reading.letterCode) : 0
+    if (wordCovers(readings, words, start, needed, at + reading.length, longer, nextCode, longerText(text, code, reading.letter, longer))) return true
   }
-  return visit(start, '', 0)
+  return false
+}
+
+/** Adds each [first, last] span from `start` some reading of which is a whole word. */
+function addWordSpans(
+  readings: readonly Reading[][],
+  words: WordIndex,
+  spans: [number, number][],
+  start: number,
+  at = start,
+  length = 0,
+  code = 0,
+  text = '',
+): void {
+  if (length > 0) {
+    if (!words.begins(length, code, text)) return
+    if (words.has(length, code, text)) spans.push([start, at - 1])
+  }
+  const here = readings[at]
+  if (here === undefined) return
+  const longer = length + 1
+  for (const reading of here) {
+    const nextCode = length < SHORT_BEGINNING ? extendCode(code, reading.letterCode) : 0
+    addWordSpans(readings, words, spans, start, at + reading.length, longer, nextCode, longerText(text, code, reading.letter, longer))
+  }
 }
 
 /** Every [first, last] span some reading of which is a whole word. */
 function wordSpans(readings: readonly Reading[][], words: WordIndex): [number, number][] {
   const spans: [number, number][] = []
-  const visit = (start: number, at: number, read: string, code: number): void => {
-    if (read !== '') {
-      if (!words.begins(read, code)) return
-      if (words.has(read)) spans.push([start, at - 1])
-    }
-    for (const reading of readings[at] ?? []) visit(start, at + reading.length, read + reading.letter, extendCode(code, reading.letter))
-  }
-  for (let start = 0; start < readings.length; start += 1) visit(start, start, '', 0)
+  for (let start = 0; start < readings.length; start += 1) addWordSpans(readings, words, spans, start)
   return spans
 }
 
@@ -183,7 +284,7 @@ function longestRepeat(password: string): number {
   for (let period = 1; period * 2 <= password.length; period += 1) {
     let same = 0
     for (let at = 0; at + period < password.length; at += 1) {
-      same = password[at] === password[at + period] ? same + 1 : 0
+      same = password.charCodeAt(at) === password.charCodeAt(at + period) ? same + 1 : 0
       if (same >= period) longest = Math.max(longest, same + period)
     }
   }
@@ -194,8 +295,8 @@ function longestRepeat(password: string): number {
 function neighbourTable(graph: ScreenInputs['graphs'][string]): Uint8Array {
   const table = new Uint8Array(128 * 128)
   for (const [key, neighbours] of Object.entries(graph)) {
-      for (const keys of neighbours) {
-        for (const next of keys ?? '') {
+    for (const keys of neighbours) {
+      for (const next of keys ?? '') {
         if (key.charCodeAt(0) < 128 && next.charCodeAt(0) < 128) table[key.charCodeAt(0) * 128 + next.charCodeAt(0)] = 1
       }
     }
@@ -207,21 +308,12 @@ export type WeakScreen = (password: string) => boolean
 
 /** A test that answers true only for passwords the estimator cannot score below 3. */
 export function makeWeakScreen(inputs: ScreenInputs): WeakScreen {
-  const words = new WordIndex(inputs.words)
-  const sequenceWords = new WordIndex(inputs.sequenceWords)
+  const words = new WordIndex(inputs.words, 3)
+  const sequenceWords = new WordIndex(inputs.sequenceWords, 2)
   const keyboards = Object.values(inputs.graphs).map(neighbourTable)
   // A date is written with digits and its separators only.
   const dates = datePairs()
-  // Substitutions by their first character, compared in lower case, which finds more than the estimator does.
-  const substitutions = new Map<string, [string, string][]>()
-  for (const [letter, texts] of Object.entries(inputs.l33tTable)) {
-    for (const text of texts) {
-      const lower = text.toLowerCase()
-      const list = substitutions.get(lower[0]!) ?? []
-      list.push([lower, letter])
-      substitutions.set(lower[0]!, list)
-    }
-  }
+  const readings = new Readings(inputs.l33tTable)
 
   return (password) => {
     const length = password.length
@@ -229,13 +321,14 @@ export function makeWeakScreen(inputs: ScreenInputs): WeakScreen {
     const needed = longestPatternOfAWeakPassword(length)
     if (longestEvenStep(password) >= needed || longestRepeat(password) >= needed) return false
     if (needed <= LONGEST_DATE && longestRunOf(password, dates) >= needed) return false
-    if (keyboards.some((neighbours) => longestRunOf(password, neighbours) >= needed)) return false
+    for (const neighbours of keyboards) if (longestRunOf(password, neighbours) >= needed) return false
 
-    const reversed = [...password].reverse().join('')
-    const forward = readingsOf(password, substitutions, true)
-    const backward = readingsOf(reversed, substitutions, false)
+    let reversed = ''
+    for (let at = length - 1; at >= 0; at -= 1) reversed += password[at]
+    const forward = readings.of(password, true)
+    const backward = readings.of(reversed, false)
     for (let start = 0; start + needed <= length; start += 1) {
-      if (wordCovers(forward, start, needed, words) || wordCovers(backward, start, needed, words)) return false
+      if (wordCovers(forward, words, start, needed) || wordCovers(backward, words, start, needed)) return false
     }
 
     const spans = wordSpans(forward, sequenceWords)
