@@ -21,6 +21,8 @@ export default defineConfig({
     }),
     moduleSizes(),
   ],
+  // The strength Worker loads its estimator as chunks of its own.
+  worker: { format: 'es' },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

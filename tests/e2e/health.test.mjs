@@ -142,6 +142,11 @@ test('the report lists the weak, reused and long-kept passwords; a row opens the
   for (const password of ['password', 'qwertyuiop', SHARED, 'vS8-dQ2mLr_Zt4Kw']) {
     assert.ok(!dialogText.includes(password), 'no password in the report');
   }
+  assert.equal(
+    await session.execute(`return document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('health').inWorker()`),
+    true,
+    'the strengths were estimated in a Worker, which the page policy let start',
+  );
 
   await dialogButton(session, '.health-dialog', '关闭');
   await waitClosed(session, '.health-dialog');

@@ -8,7 +8,8 @@ import { useVaultStore } from '../store/vault'
 import { oldRows, reusedGroups, rowsOf, weakRows, type HealthReport } from './healthReport'
 import type { SliceOptions } from './slices'
 import { StrengthCache } from './strengthCache'
-import { loadEstimator } from './strengthEstimator'
+import { checksInSlices, type CheckStrengths } from './strengthChecks'
+import { checksInWorker, type WorkerChecks } from './strengthWorkerClient'
 
 const NOTHING: HealthReport = { weak: [], reused: [], old: [] }
 
@@ -26,8 +27,10 @@ export const useHealthStore = defineStore('health', () => {
   // Each lock starts a new one; a check of an earlier one stops.
   let generation = 0
   let running: Promise<void> | undefined
-  /** For tests: how the checks give the page its turn. */
-  let sliceOptions: SliceOptions = {}
+  // Strengths are estimated in a Worker where there is one; a Worker that cannot start leaves the
+  // work to the page, between its frames.
+  let inWorker: WorkerChecks | undefined = typeof Worker === 'function' ? checksInWorker() : undefined
+  let inPage: CheckStrengths = checksInSlices()
 
   const passwords = () => [...vault.entries, ...vault.servers].map((record) => record.password)
 
@@ -55,24 +58,32 @@ export const useHealthStore = defineStore('health', () => {
     return weak.length + reused.length + old.length > 0
   })
 
+  const checkStrengths: CheckStrengths = async (passwords, options) => {
+    if (!inWorker) return inPage(passwords, options)
+    try {
+      return await inWorker.check(passwords, options)
+    } catch (error) {
+      if (options.cancelled()) return undefined
+      console.warn(`strengths are estimated in the page: ${error instanceof Error ? error.message : String(error)}`)
+      inWorker.stop()
+      inWorker = undefined
+      return inPage(passwords, options)
+    }
+  }
+
   async function estimateMissing(): Promise<void> {
     const mine = generation
     const stopped = () => mine !== generation
     if (cache.missing(passwords()).length === 0) return
     checking.value = true
     try {
-      const estimate = await loadEstimator()
-      // Records may have changed while the estimator loaded, and do again between slices: each round
-      // takes the passwords as they are then.
+      // Records may change while the strengths are estimated: each round takes the passwords as they are then.
       for (let missing = cache.missing(passwords()); missing.length > 0 && !stopped(); missing = cache.missing(passwords())) {
         checked.value = 0
         toCheck.value = missing.length
-        const done = await cache.fill(missing, estimate, {
-          ...sliceOptions,
-          cancelled: stopped,
-          progress: (count) => (checked.value = count),
-        })
-        if (!done) return
+        const strengths = await checkStrengths(missing, { cancelled: stopped, progress: (count) => (checked.value = count) })
+        if (!strengths || stopped()) return
+        cache.keep(missing, strengths)
         cacheVersion.value += 1
       }
     } finally {
@@ -100,6 +111,8 @@ export const useHealthStore = defineStore('health', () => {
   function forget(): void {
     generation += 1
     running = undefined
+    // The Worker holds the passwords it was given: it ends with the vault's lock.
+    inWorker?.stop()
     cache.clear()
     wanted.value = false
     checking.value = false
@@ -134,10 +147,15 @@ export const useHealthStore = defineStore('health', () => {
     findingsOf,
     open,
     check,
+    /** Whether strengths are estimated in a Worker: false once a Worker could not be had. */
+    inWorker: () => inWorker !== undefined,
     /** How many passwords have a strength; never the passwords themselves. */
     cachedCount: () => cache.size,
+    /** For tests: the strengths are estimated in the page, giving it its turn as the options say. */
     useSlices(options: SliceOptions) {
-      sliceOptions = options
+      inWorker?.stop()
+      inWorker = undefined
+      inPage = checksInSlices(options)
     },
   }
 })

@@ -1,7 +1,6 @@
 // Strengths by password text, held in memory only. A password is estimated
 // once: records that keep theirs cost nothing the next time.
-import { inSlices, type SliceOptions } from './slices'
-import type { Estimate, Strength } from './strengthEstimator'
+import type { Strength } from './strengthEstimator'
 
 export class StrengthCache {
   private readonly strengths = new Map<string, Strength>()
@@ -23,9 +22,9 @@ export class StrengthCache {
     return [...found]
   }
 
-  /** Estimates the passwords not yet known, between the page's turns; false when stopped. */
-  fill(passwords: Iterable<string>, estimate: Estimate, options?: SliceOptions): Promise<boolean> {
-    return inSlices(this.missing(passwords), (password) => this.strengths.set(password, estimate(password)), options)
+  /** Keeps each password's strength, given in the same order. */
+  keep(passwords: readonly string[], strengths: readonly Strength[]): void {
+    passwords.forEach((password, index) => this.strengths.set(password, strengths[index]!))
   }
 
   clear(): void {
