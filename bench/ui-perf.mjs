@@ -7,13 +7,14 @@
 //     Chinese;
 //   - add: from the editor's 确定 to the toast 密码已添加, the save of the whole vault included;
 //   - health report: from Ctrl+Shift+H to the report painted with every password checked, the
-//     first time after the unlock (the estimator loaded and each password estimated; one run, as
-//     it takes long on a large vault) and again later (from the strengths kept in memory).
+//     first time in a program (the estimator loaded and each password checked), in each fresh-start
+//     program after its unlocks, and again later (from the strengths kept in memory).
 // Times are taken inside the page (performance.now()), so WebDriver round trips do not count.
 // "Painted" is the end of the frame that draws the change: a MutationObserver sees the change,
 // then a task queued from the next animation frame runs once that frame is laid out and drawn.
 //
-//   node bench/ui-perf.mjs [runs]          (LOCKWREN_UI_PERF_SIZES=1000,10000 by default)
+//   node bench/ui-perf.mjs [runs]          (LOCKWREN_UI_PERF_SIZES=1000,10000 by default;
+//                                           LOCKWREN_UI_PERF_WEAK_SHARE=0.02 gives 2 % weak passwords)
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -51,6 +52,12 @@ const DAY = 86_400_000;
 const NOW = Date.UTC(2025, 2, 7);
 
 const secret = () => crypto.randomBytes(12).toString('base64url');
+// LOCKWREN_UI_PERF_WEAK_SHARE (0 by default): the share of records given a common word and a
+// number for a password, which the health report must estimate in full rather than settle quickly.
+const WEAK_SHARE = Number(process.env.LOCKWREN_UI_PERF_WEAK_SHARE || 0);
+const WEAK_WORDS = ['password', 'iloveyou', 'sunshine', 'dragon', 'monkey', 'football', 'princess', 'welcome', 'shadow', 'baseball'];
+const passwordOf = (i, suffix) =>
+  WEAK_SHARE > 0 && i % Math.round(1 / WEAK_SHARE) === 0 ? `${WEAK_WORDS[i % WEAK_WORDS.length]}${i}${suffix}` : secret();
 
 function notesFor(i) {
   if (i % 10 === 0) return `备注 ${i}\n二步验证已开启，恢复码在保险箱里`;
@@ -62,7 +69,7 @@ function notesFor(i) {
 function entry(i) {
   const platform = PLATFORMS[i % PLATFORMS.length];
   const createdAt = NOW - (i % 1500) * DAY - (i % 997) * 60_000;
-  const record = { title: `${platform} ${i}`, username: `user${i}@example.com`, password: secret() };
+  const record = { title: `${platform} ${i}`, username: `user${i}@example.com`, password: passwordOf(i, '') };
   if (i % 4 !== 0) record.group = PASSWORD_GROUPS[i % PASSWORD_GROUPS.length];
   return { ...record, notes: notesFor(i), id: crypto.randomUUID(), createdAt, updatedAt: createdAt + (i % 5) * DAY };
 }
@@ -75,7 +82,7 @@ function server(i) {
     ip: `10.${(i >> 16) & 255}.${(i >> 8) & 255}.${i & 255}`,
     domain: i % 5 < 3 ? `${role}-${i}.example.com` : '',
     username: ['root', 'admin', 'deploy'][i % 3],
-    password: secret(),
+    password: passwordOf(i, '!'),
   };
   if (i % 4 !== 1) record.group = SERVER_GROUPS[i % SERVER_GROUPS.length];
   return { ...record, notes: notesFor(i + 1), id: crypto.randomUUID(), createdAt, updatedAt: createdAt };
@@ -223,7 +230,8 @@ const HEALTH_OPEN = `
   const dialog = () => document.querySelector('.health-dialog');
   window.__lockwrenHealth = null;
   const start = performance.now();
-  window.dispatchEvent(new KeyboardEvent('keydown', { key: 'H', code: 'KeyH', ctrlKey: true, shiftKey: true, bubbles: true }));
+  (document.activeElement ?? document.body).dispatchEvent(
+    new KeyboardEvent('keydown', { key: 'H', code: 'KeyH', ctrlKey: true, shiftKey: true, bubbles: true }));
   whenDom(() => shown(dialog()) && dialog().querySelector('.health-progress') === null
     && dialog().querySelector('.health-count, .health-clean') !== null, document.body, limitMs)
     .then(async (checked) => {
@@ -244,25 +252,26 @@ async function unlockOnce(app) {
   return result;
 }
 
-// The first report after the unlock, then later ones; each closed before the next.
-async function healthOpens(app) {
+// Opens the report, waits for every password checked, and closes it again.
+async function healthOpen(app, limitMs) {
   const { session } = app;
-  const open = async (limitMs) => {
-    await inPage(session, HEALTH_OPEN, limitMs);
-    const result = await waitFor(() => session.execute('return window.__lockwrenHealth'), 'the health report', limitMs, 250);
-    if (result.failed) throw new Error(`health report: ${result.failed}`);
-    await (await visible(session, '.health-dialog .el-dialog__footer .el-button', '关闭')).click();
-    await waitClosed(session, '.health-dialog');
-    await sleep(200);
-    return result;
-  };
-  const first = await open(60 * 60_000);
+  await inPage(session, HEALTH_OPEN, limitMs);
+  const result = await waitFor(() => session.execute('return window.__lockwrenHealth'), 'the health report', limitMs, 250);
+  if (result.failed) throw new Error(`health report: ${result.failed}`);
+  await (await visible(session, '.health-dialog .el-dialog__footer .el-button', '关闭')).click();
+  await waitClosed(session, '.health-dialog');
+  await sleep(200);
+  return result;
+}
+
+// Later reports, from the strengths kept since the first; their counts must be the first one's.
+async function healthAgain(app, first) {
   const later = [];
-  for (let run = 0; run < runs; run++) later.push(await open(20_000));
+  for (let run = 0; run < runs; run++) later.push(await healthOpen(app, 20_000));
   if (later.some((result) => JSON.stringify(result.counts) !== JSON.stringify(first.counts))) {
     throw new Error(`the report's counts changed between opens: ${JSON.stringify([first, ...later].map((r) => r.counts))}`);
   }
-  return { first, later };
+  return later;
 }
 
 async function lock(app) {
@@ -372,9 +381,11 @@ async function measure(display, size) {
   console.log(`   ${size} + ${size}: document ${(documentBytes / 2 ** 20).toFixed(1)} MiB, vault file ${(vaultBytes / 2 ** 20).toFixed(1)} MiB, made in ${((performance.now() - started) / 1000).toFixed(1)} s`);
 
   // Unlock on a fresh start: a new program for each run, which then locks and unlocks once more,
-  // so that each fresh unlock has an unlock after a lock beside it, in the same program.
+  // so that each fresh unlock has an unlock after a lock beside it, in the same program. Then the
+  // program's first health report, its estimator not loaded yet.
   const fresh = [];
   const paired = [];
+  const firstHealth = [];
   for (let run = 0; run < runs; run++) {
     const app = await launchApp({ display, home });
     try {
@@ -382,6 +393,8 @@ async function measure(display, size) {
       await lock(app);
       await sleep(300);
       paired.push(await unlockOnce(app));
+      await sleep(300);
+      firstHealth.push(await healthOpen(app, 60 * 60_000));
     } finally {
       await app.quit();
     }
@@ -404,8 +417,9 @@ async function measure(display, size) {
     const pinyinKeys = await keystrokes(app, document, PINYIN_QUERIES);
     const added = await adds(app);
     checkSaved(home, key, size);
-    const health = await healthOpens(app);
-    return { size, derive, fresh, paired, again, keys, pinyinKeys, added, health };
+    const first = await healthOpen(app, 60 * 60_000);
+    const later = await healthAgain(app, first);
+    return { size, derive, fresh, paired, again, keys, pinyinKeys, added, health: { firstHealth, first, later } };
   } finally {
     await app.quit();
     fs.rmSync(home, { recursive: true, force: true });
@@ -447,7 +461,7 @@ function report(measured) {
     ['keystroke in the search to list painted', (m) => m.keys.map((r) => r.ms), 50],
     ['  last letter of a pinyin query (wx, zhif...)', (m) => m.pinyinKeys.map((r) => r.ms), 50],
     ['add: 确定 to toast painted, save included', (m) => m.added.map((r) => r.ms), 300],
-    ['health report, first after the unlock (one run)', (m) => [m.health.first.ms], 1500],
+    ['health report, first in the program', (m) => m.health.firstHealth.map((r) => r.ms), 1500],
     ['health report, later', (m) => m.health.later.map((r) => r.ms), 200],
   ];
   const heads = measured.map((m) => `${m.size.toLocaleString('en')} + ${m.size.toLocaleString('en')}`);
