@@ -174,59 +174,49 @@ function longerText(text: string, code: number, letter: string, length: number):
 }
 
 /**
- * Whether some reading from `start` covers at least `needed` characters while still starting a
- * word; `at` is where the reading so far ends, `length` its letters.
+ * Walks every reading from `start` that still begins a word; `at` is where the reading ends,
+ * `length` its letters. With `spans`, adds each [first, last] span read as a whole word and walks
+ * on; without, answers whether some reading covers at least `needed` characters. One walk for
+ * both, without a callback, as it runs for every place of every password.
  */
-function wordCovers(
+function walkWords(
   readings: readonly Reading[][],
   words: WordIndex,
   start: number,
   needed: number,
+  spans?: [number, number][],
   at = start,
   length = 0,
   code = 0,
   text = '',
 ): boolean {
-  if (length > 0 && !words.begins(length, code, text)) return false
-  if (at - start >= needed) return true
+  if (length > 0) {
+    if (!words.begins(length, code, text)) return false
+    if (spans === undefined) {
+      if (at - start >= needed) return true
+    } else if (words.has(length, code, text)) {
+      spans.push([start, at - 1])
+    }
+  }
   const here = readings[at]
   if (here === undefined) return false
   const longer = length + 1
   for (const reading of here) {
     const nextCode = length < SHORT_BEGINNING ? extendCode(code, reading.letterCode) : 0
-    if (wordCovers(readings, words, start, needed, at + reading.length, longer, nextCode, longerText(text, code, reading.letter, longer))) return true
+    if (walkWords(readings, words, start, needed, spans, at + reading.length, longer, nextCode, longerText(text, code, reading.letter, longer))) return true
   }
   return false
 }
 
-/** Adds each [first, last] span from `start` some reading of which is a whole word. */
-function addWordSpans(
-  readings: readonly Reading[][],
-  words: WordIndex,
-  spans: [number, number][],
-  start: number,
-  at = start,
-  length = 0,
-  code = 0,
-  text = '',
-): void {
-  if (length > 0) {
-    if (!words.begins(length, code, text)) return
-    if (words.has(length, code, text)) spans.push([start, at - 1])
-  }
-  const here = readings[at]
-  if (here === undefined) return
-  const longer = length + 1
-  for (const reading of here) {
-    const nextCode = length < SHORT_BEGINNING ? extendCode(code, reading.letterCode) : 0
-    addWordSpans(readings, words, spans, start, at + reading.length, longer, nextCode, longerText(text, code, reading.letter, longer))
-  }
+/** Whether some reading from `start` covers at least `needed` characters while still starting a word. */
+function wordCovers(readings: readonly Reading[][], words: WordIndex, start: number, needed: number): boolean {
+  return walkWords(readings, words, start, needed)
 }
 
 /** Every [first, last] span some reading of which is a whole word. */
 function wordSpans(readings: readonly Reading[][], words: WordIndex): [number, number][] {
   const spans: [number, number][] = []
-  for (let start = 0; start < readings.length; start += 1) addWordSpans(readings, words, spans, start)
+  for (let start = 0; start < readings.length; start += 1) walkWords(readings, words, start, Infinity, spans)
   return spans
 }
 
