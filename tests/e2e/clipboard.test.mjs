@@ -6,7 +6,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { after, afterEach, before, test } from 'node:test';
 
 import { makeHome, sleep, startDisplay, waitFor } from './harness.mjs';
-import { addRecord, card, cardButton, createVault, launch, quitAll, toast } from './main-screen.mjs';
+import { EDITOR_INPUTS, addRecord, card, cardButton, cardCommand, createVault, launch, quitAll, toast, visible } from './main-screen.mjs';
 
 // The test build reads the delay from the environment; the shipped program waits 30 seconds.
 const DELAY_SECONDS = 2;
@@ -119,4 +119,59 @@ test('locking clears the clipboard and the primary selection at once, and only w
 
   await app.lock();
   await waitFor(() => offered() === null && offered('UTF8_STRING', 'primary') === null, 'both to be cleared', 10_000);
+});
+
+// Selects the whole text of an input from the keyboard (a click in it, then Ctrl+A). Resolves
+// with the range the input reported as selected: the web view drops the selection again once the
+// primary selection is taken over (as the program does with what the page selects).
+async function selectAllIn(session, input) {
+  await input.click();
+  await session.execute(
+    `const el = arguments[0];
+     el.addEventListener('select', () => (el.dataset.selected = el.selectionEnd - el.selectionStart), { once: true });`,
+    input.ref,
+  );
+  await session.cmd('POST', '/actions', {
+    actions: [
+      {
+        type: 'key',
+        id: 'keyboard',
+        actions: [
+          { type: 'keyDown', value: '\uE009' },
+          { type: 'keyDown', value: 'a' },
+          { type: 'keyUp', value: 'a' },
+          { type: 'keyUp', value: '\uE009' },
+        ],
+      },
+    ],
+  });
+  return waitFor(() => session.execute('return Number(arguments[0].dataset.selected ?? 0)', input.ref), 'the text selected');
+}
+
+test('the two-step key stays out of the primary selection while masked, and shows once revealed', async () => {
+  const secret = 'JBSWY3DPEHPK3PXP';
+  const uri = `otpauth://totp/Mail?secret=${secret}&algorithm=SHA1&digits=6&period=30`;
+  const app = await launch(display, makeHome());
+  await createVault(app);
+  const { session } = app;
+  await addRecord(session, 'passwords', { title: 'Mail', username: 'me', password: PASSWORD, otp: uri });
+  await cardCommand(session, 'Mail', '编辑');
+  const inputs = EDITOR_INPUTS['.password-editor'];
+  const otp = await visible(session, `.password-editor ${inputs.otp}`);
+  assert.equal(await session.execute('return arguments[0].value', otp.ref), uri);
+  assert.equal(await otp.attribute('type'), 'password');
+
+  // A title selected first shows that the primary selection follows what the page selects.
+  assert.equal(await selectAllIn(session, await visible(session, `.password-editor ${inputs.title}`)), 'Mail'.length);
+  await waitFor(() => offered('UTF8_STRING', 'primary') === 'Mail', 'the selected title in the primary selection');
+  assert.equal(await selectAllIn(session, otp), uri.length);
+  // The web view offers the dots it shows, or nothing; never the key.
+  await sleep(1000);
+  const primary = offered('UTF8_STRING', 'primary') ?? '';
+  assert.ok(!primary.includes(secret) && !primary.includes('otpauth'), `the primary selection holds ${primary}`);
+
+  await (await visible(session, '.password-editor .otp-input .el-input__password')).click();
+  assert.equal(await otp.attribute('type'), 'text');
+  assert.equal(await selectAllIn(session, otp), uri.length);
+  await waitFor(() => offered('UTF8_STRING', 'primary') === uri, 'the revealed key in the primary selection');
 });

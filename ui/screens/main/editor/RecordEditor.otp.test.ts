@@ -135,6 +135,19 @@ describe.each(['passwords', 'servers'] as const)('the %s editor\'s two-step code
     expect(KINDS[kind].saved(savedDocument(h))).toMatchObject({ otp: uri, passkey: { kept: true }, notes: 'new notes' })
   })
 
+  it('masks the key like the password: its reveal button shows it, and leaving the field masks it again', async () => {
+    const screen = await mountMain(h, KINDS[kind].document({ otp: WITH_ISSUER }))
+    await showTab(screen, kind)
+    await openCardMenu(screen, 0, 'edit')
+    expect(codeInput(screen, kind).attributes('type')).toBe('password')
+    expect((codeInput(screen, kind).element as HTMLInputElement).value).toBe(WITH_ISSUER)
+
+    await dialog(screen, editor).find('.otp-input .el-input__password').trigger('click')
+    expect(codeInput(screen, kind).attributes('type')).toBe('text')
+    await codeInput(screen, kind).trigger('blur')
+    expect(codeInput(screen, kind).attributes('type')).toBe('password')
+  })
+
   it('removes the member when the field is emptied', async () => {
     const screen = await mountMain(h, KINDS[kind].document({ otp: WITH_ISSUER }))
     await showTab(screen, kind)
