@@ -7,7 +7,6 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
-import zlib from 'node:zlib';
 
 import { logPath, makeHome, repoRoot, startDisplay, waitFor } from './harness.mjs';
 import {
@@ -26,9 +25,11 @@ import {
   selectTab,
   texts,
   toast,
+  typeInto,
   visible,
   waitClosed,
 } from './main-screen.mjs';
+import { qrPng } from './qr-png.mjs';
 
 const SECRET = 'JBSWY3DPEHPK3PXP';
 const SECRET_BYTES = Buffer.from('48656c6c6f21deadbeef', 'hex');
@@ -53,50 +54,33 @@ function code(unixSeconds, { digits = 6, period = 30, hash = 'sha1', key = SECRE
 // A QR code's modules, one text line per row ('#' dark), and the text it holds.
 const QR = JSON.parse(fs.readFileSync(`${repoRoot}/ui/otp/qrFixture.json`, 'utf8'));
 
-// A grey-scale PNG of the modules, `scale` pixels a module, within a quiet zone of four.
-function png(rows, scale = 6) {
-  const side = (rows.length + 8) * scale;
-  const lines = [];
-  for (let y = 0; y < side; y++) {
-    const line = Buffer.alloc(side + 1, 255);
-    line[0] = 0; // no filter
-    for (let x = 0; x < side; x++) {
-      if (rows[Math.floor(y / scale) - 4]?.[Math.floor(x / scale) - 4] === '#') line[x + 1] = 0;
-    }
-    lines.push(line);
-  }
-  const chunk = (type, data) => {
-    const length = Buffer.alloc(4);
-    length.writeUInt32BE(data.length);
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(Buffer.concat([Buffer.from(type), data])));
-    return Buffer.concat([length, Buffer.from(type), data, crc]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(side, 0);
-  header.writeUInt32BE(side, 4);
-  header[8] = 8; // bits per sample; colour type 0 (grey), default compression, filter, no interlace
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(Buffer.concat(lines))),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
-}
-
-// Hands the editor's image input a file as the system's file chooser would.
-async function chooseImage(session, editorCss, bytes) {
-  await session.execute(
-    `const [css, base64] = arguments;
-     const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-     const files = new DataTransfer();
-     files.items.add(new File([data], 'code.png', { type: 'image/png' }));
-     const input = document.querySelector(css + ' input[type="file"]');
-     input.files = files.files;
-     input.dispatchEvent(new Event('change', { bubbles: true }));`,
+// Hands the editor's image input a file as the system's file chooser would: the PNG given, or
+// the same image as the web view's own encoder writes it in another format.
+async function chooseImage(session, editorCss, bytes, type = 'image/png') {
+  const failure = await session.executeAsync(
+    `const [css, base64, type, done] = arguments;
+     (async () => {
+       let image = new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: 'image/png' });
+       if (type !== image.type) {
+         const bitmap = await createImageBitmap(image);
+         const canvas = document.createElement('canvas');
+         canvas.width = bitmap.width;
+         canvas.height = bitmap.height;
+         canvas.getContext('2d').drawImage(bitmap, 0, 0);
+         image = await new Promise((resolve) => canvas.toBlob(resolve, type, 0.92));
+         if (image.type !== type) throw new Error('no encoder for ' + type);
+       }
+       const files = new DataTransfer();
+       files.items.add(new File([image], 'code', { type }));
+       const input = document.querySelector(css + ' input[type="file"]');
+       input.files = files.files;
+       input.dispatchEvent(new Event('change', { bubbles: true }));
+     })().then(() => done(null), (error) => done(String(error)));`,
     editorCss,
     bytes.toString('base64'),
+    type,
   );
+  assert.equal(failure, null);
 }
 
 // The codes of the time step now and of its neighbours: the page and this process read the
@@ -166,11 +150,29 @@ test('a QR code in an image file fills the field; an image without one says so',
   await fillEditor(session, editor, { title: 'Scanned', username: 'me', password: 'pw' });
   await visible(session, `${editor} .read-otp-image`, '从图片读取');
 
-  await chooseImage(session, editor, png(QR.modules.map((row) => row.replace(/#/g, '.'))));
+  await chooseImage(session, editor, qrPng(QR.modules.map((row) => row.replace(/#/g, '.'))));
   await toast(session, '图片中没有二维码');
   assert.equal(await value(), '');
 
-  await chooseImage(session, editor, png(QR.modules));
+  // A header claiming 16,000 × 16,000 pixels is refused by its size alone: no pixels follow it.
+  const huge = qrPng(['#']);
+  huge.writeUInt32BE(16_000, 16);
+  huge.writeUInt32BE(16_000, 20);
+  await chooseImage(session, editor, huge);
+  await toast(session, '图片过大');
+  assert.equal(await value(), '');
+
+  // Almost 3,000 pixels a side, read from a scaled-down copy; then a JPEG of the web view's own encoder.
+  for (const [bytes, type] of [
+    [qrPng(QR.modules, 80), 'image/png'],
+    [qrPng(QR.modules), 'image/jpeg'],
+  ]) {
+    await chooseImage(session, editor, bytes, type);
+    await waitFor(async () => (await value()) === QR.text, `the field to hold the code read from the ${type} image`);
+    await typeInto(session, field, '');
+  }
+
+  await chooseImage(session, editor, qrPng(QR.modules));
   await waitFor(async () => (await value()) === QR.text, 'the field to hold the code read from the image');
   await dialogButton(session, editor, '确定');
   await toast(session, '密码已添加');

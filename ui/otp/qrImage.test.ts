@@ -1,6 +1,6 @@
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import fixture from './qrFixture.json'
-import { decodeQrPixels } from './qrImage'
+import { decodeQrPixels, ImageTooLargeError, readQrCode } from './qrImage'
 
 // The modules of a QR code (error correction L), one text line per row; the
 // journeys read the same one.
@@ -33,5 +33,62 @@ describe('QR codes in pixels', () => {
   it('finds nothing in an image without a code', async () => {
     const { data, side } = render(MODULES.map((row) => row.replace(/#/g, '.')), 4)
     expect(await decodeQrPixels(data, side, side)).toBeNull()
+  })
+})
+
+// A PNG file's signature and header chunk, claiming a size; no pixels follow.
+function pngClaiming(width: number, height: number): Blob {
+  const header = new DataView(new ArrayBuffer(33))
+  ;[0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a].forEach((byte, i) => header.setUint8(i, byte))
+  header.setUint32(8, 13)
+  ;[...'IHDR'].forEach((c, i) => header.setUint8(12 + i, c.charCodeAt(0)))
+  header.setUint32(16, width)
+  header.setUint32(20, height)
+  return new Blob([header.buffer], { type: 'image/png' })
+}
+
+describe('QR codes in image files', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals()
+  })
+
+  function stubDecoding() {
+    const close = vi.fn()
+    const decode = vi.fn(async (_image: Blob, options?: ImageBitmapOptions) => ({
+      width: options?.resizeWidth ?? 0,
+      height: options?.resizeHeight ?? 0,
+      close,
+    }))
+    vi.stubGlobal('createImageBitmap', decode)
+    return { decode, close }
+  }
+
+  it.each([
+    [16000, 16000],
+    [4097, 10],
+    [10, 4097],
+  ])('refuses %i × %i as too large without decoding it', async (width, height) => {
+    const { decode } = stubDecoding()
+    await expect(readQrCode(pngClaiming(width, height))).rejects.toThrow(ImageTooLargeError)
+    expect(decode).not.toHaveBeenCalled()
+  })
+
+  it.each([
+    ['the largest, scaled down', 4096, 2048, 1600, 800],
+    ['a tall one, scaled down', 1000, 3200, 500, 1600],
+    ['a small one, as it is', 300, 200, 300, 200],
+  ])('decodes %s (%i × %i) straight into a copy of %i × %i', async (_case, width, height, resizeWidth, resizeHeight) => {
+    const { decode, close } = stubDecoding()
+    const image = pngClaiming(width, height)
+    // The stand-in copy holds no code.
+    expect(await readQrCode(image)).toBeNull()
+    expect(decode).toHaveBeenCalledWith(image, expect.objectContaining({ resizeWidth, resizeHeight }))
+    expect(close).toHaveBeenCalled()
+  })
+
+  it('takes a file of no image format it knows for no image, decoding nothing', async () => {
+    const { decode } = stubDecoding()
+    expect(await readQrCode(new Blob(['not an image']))).toBeNull()
+    expect(decode).not.toHaveBeenCalled()
   })
 })

@@ -13,9 +13,13 @@ import {
   server,
   type MainScreen,
 } from '../../../testing/mountMain'
+import { ImageTooLargeError } from '../../../otp/qrImage'
 
 const readQrCode = vi.hoisted(() => vi.fn<(image: Blob) => Promise<string | null>>())
-vi.mock('../../../otp/qrImage', () => ({ readQrCode }))
+vi.mock('../../../otp/qrImage', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../../otp/qrImage')>()),
+  readQrCode,
+}))
 
 afterEach(() => {
   vi.restoreAllMocks()
@@ -183,13 +187,17 @@ describe('reading a code from an image', () => {
     expect(savedDocument(h).entries[0].otp).toBe(WITH_ISSUER)
   })
 
-  it('says so when the image holds no code, and leaves the field as it was', async () => {
-    readQrCode.mockResolvedValue(null)
+  it.each([
+    ['holds no code', () => readQrCode.mockResolvedValue(null), '图片中没有二维码'],
+    ['is too large to read', () => readQrCode.mockRejectedValue(new ImageTooLargeError({ width: 16000, height: 16000 })), '图片过大'],
+    ['cannot be read', () => readQrCode.mockRejectedValue(new Error('decoder failed')), '图片中没有二维码'],
+  ])('says so when the image %s, and leaves the field as it was', async (_case, reading, message) => {
+    reading()
     const screen = await mountMain(h)
     await openForAdd(screen, 'passwords')
     await codeInput(screen, 'passwords').setValue('typed')
     await chooseImage(screen)
-    expect(screen.toasts()).toEqual(['图片中没有二维码'])
+    expect(screen.toasts()).toEqual([message])
     expect((codeInput(screen, 'passwords').element as HTMLInputElement).value).toBe('typed')
   })
 
