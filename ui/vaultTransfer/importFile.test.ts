@@ -51,9 +51,39 @@ describe('an import file is decoded strictly', () => {
     ])
   })
 
+  it('offers no other encoding for a UTF-8 file, and both legacy ones for a GB18030 file Windows-1252 also reads', async () => {
+    expect((await planImportFile(file(bytes(HEADER, '银行,https://b,张三,密码,\n')), [], [])).readableAs).toEqual(['UTF-8'])
+    const gb = bytes(HEADER, GB_BANK, ',https://bank.example,', GB_ZHANG, ',', GB_PASSWORD.slice(0, 4), ',\n')
+    expect((await planImportFile(file(gb), [], [])).readableAs).toEqual(['GB18030', 'Windows-1252'])
+  })
+
+  // Pässwort1, müller and Straße as a Latin-1 (Windows-1252) spreadsheet saves them.
+  const LATIN_1 = bytes(HEADER, 'Bank,https://bank.example,m', [0xfc], 'ller,P', [0xe4], 'sswort1,Stra', [0xdf], 'e\n')
+
+  it('reads a Latin-1 file as Windows-1252, not as the GB18030 characters its byte pairs also make', async () => {
+    const plan = await planImportFile(file(LATIN_1), [], [])
+    expect(plan.encoding).toBe('Windows-1252')
+    expect(plan.readableAs).toEqual(['GB18030', 'Windows-1252'])
+    expect(plan.entries).toEqual([
+      { title: 'Bank', username: 'müller', password: 'Pässwort1', notes: 'Straße', url: 'https://bank.example' },
+    ])
+  })
+
+  it('reads a file in the encoding asked for among those that read it, and refuses one that does not', async () => {
+    const asGb = await planImportFile(file(LATIN_1), [], [], 'GB18030')
+    expect(asGb.encoding).toBe('GB18030')
+    expect([asGb.entries[0]!.username, asGb.entries[0]!.password]).toEqual(['m黮ler', 'P鋝swort1'])
+    // é before a comma is no GB18030 character.
+    const onlyLatin = bytes(HEADER, 'Caf', [0xe9], ',https://b,alice,pw,\n')
+    expect((await planImportFile(file(onlyLatin), [], [])).readableAs).toEqual(['Windows-1252'])
+    await expect(planImportFile(file(onlyLatin), [], [], 'GB18030')).rejects.toThrow(new ImportError(UNKNOWN_ENCODING))
+  })
+
   it.each([
-    ['a byte neither encoding has', bytes(HEADER, 'Bank,https://bank.example,alice,p', [0xff], 'w,\n')],
-    ['a GB18030 character cut off by the end of the file', bytes(HEADER, 'Bank,https://bank.example,alice,', [0xc3])],
+    // 0x81 is undefined in Windows-1252 and starts a GB18030 character that a comma cannot end.
+    ['a byte no encoding reads', bytes(HEADER, 'Bank,https://bank.example,alice,p', [0x81], ',\n')],
+    ['a GB18030 character cut off by the end of the file', bytes(HEADER, 'Bank,https://bank.example,alice,', [0x81])],
+    ['a NUL byte in an otherwise Latin-1 file', bytes(HEADER, 'Bank,https://bank.example,m', [0xfc], 'ller,p', [0], ',\n')],
     ['UTF-16 with a byte order mark', bytes([0xff, 0xfe], ...[...HEADER].map((c) => [c.charCodeAt(0), 0]))],
     ['UTF-16 without one', bytes(...[...HEADER, ...'Bank,https://b,alice,pw,\n'].map((c) => [c.charCodeAt(0), 0]))],
   ])('refuses %s, never putting U+FFFD in its place', async (_case, content) => {

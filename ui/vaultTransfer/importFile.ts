@@ -1,8 +1,10 @@
 // A chosen file turned into an import plan: refused unread when it is too
 // large, decoded strictly, and parsed a slice at a time so that the window
-// keeps answering while a large file is read.
+// keeps answering while a large file is read. A file that is not UTF-8 is
+// read in a legacy encoding the person confirms in the preview.
 import { ImportError, nextTask, planImportInSlices, type ImportPlan } from './importPlan'
 import type { PasswordEntry } from '../store/vaultDocument'
+import { likelierEncoding, readsAsWindows1252, type LegacyEncodingName } from './legacyEncoding'
 
 /** The largest file an import reads. */
 export const MAX_IMPORT_BYTES = 32 * 1024 * 1024
@@ -10,43 +12,53 @@ export const MAX_IMPORT_BYTES = 32 * 1024 * 1024
 export const FILE_TOO_LARGE = '文件过大（超过 32 MiB），无法导入'
 export const UNKNOWN_ENCODING = '无法识别文件编码：请另存为 UTF-8 后再导入'
 
-/** UTF-8, or GB18030 as Chinese spreadsheet programs write it. */
-export type TextEncodingName = 'UTF-8' | 'GB18030'
+/** UTF-8, or one of the legacy encodings spreadsheet programs write. */
+export type TextEncodingName = 'UTF-8' | LegacyEncodingName
 
 export interface FileImportPlan extends ImportPlan {
   encoding: TextEncodingName
+  /** The encodings that read every byte; for a file that is not UTF-8, the person's choices. */
+  readableAs: TextEncodingName[]
 }
 
 // Bytes decoded between two chances for the page to answer.
 const DECODE_SLICE = 524_288
 
-const ENCODINGS: { name: TextEncodingName; label: string }[] = [
-  { name: 'UTF-8', label: 'utf-8' },
-  { name: 'GB18030', label: 'gb18030' },
-]
-
+/** The plan of the file read as UTF-8 when it is UTF-8, otherwise in the given or the likelier legacy encoding. */
 export async function planImportFile(
   file: Blob,
   existing: readonly PasswordEntry[],
   groups: readonly string[],
+  encoding?: LegacyEncodingName,
 ): Promise<FileImportPlan> {
   if (file.size > MAX_IMPORT_BYTES) throw new ImportError(FILE_TOO_LARGE)
-  const { parts, encoding } = await decodeStrictly(new Uint8Array(await file.arrayBuffer()))
-  return { ...(await planImportInSlices(parts, existing, groups)), encoding }
+  const decoded = await decodeStrictly(new Uint8Array(await file.arrayBuffer()), encoding)
+  return { ...(await planImportInSlices(decoded.parts, existing, groups)), encoding: decoded.encoding, readableAs: decoded.readableAs }
 }
 
 /**
- * The text of the bytes as consecutive parts, in the first encoding that reads
- * every byte of them. Nothing is ever replaced by U+FFFD: bytes that neither
- * encoding reads, and text with NUL characters (as UTF-16 is read as UTF-8),
- * are refused.
+ * The text of the bytes as consecutive parts: UTF-8 when every byte reads as
+ * UTF-8, otherwise GB18030 or Windows-1252, the wanted one or else the
+ * likelier of those that read every byte. Nothing is ever replaced by
+ * U+FFFD: bytes that no encoding reads, and NUL bytes (as in UTF-16), are
+ * refused.
  */
-export async function decodeStrictly(bytes: Uint8Array): Promise<{ parts: string[]; encoding: TextEncodingName }> {
-  for (const { name, label } of ENCODINGS) {
-    const parts = await decodeAll(bytes, label)
-    if (parts) return { parts, encoding: name }
-  }
-  throw new ImportError(UNKNOWN_ENCODING)
+export async function decodeStrictly(
+  bytes: Uint8Array,
+  wanted?: LegacyEncodingName,
+): Promise<{ parts: string[]; encoding: TextEncodingName; readableAs: TextEncodingName[] }> {
+  if (bytes.includes(0)) throw new ImportError(UNKNOWN_ENCODING)
+  const utf8 = await decodeAll(bytes, 'utf-8')
+  if (utf8) return { parts: utf8, encoding: 'UTF-8', readableAs: ['UTF-8'] }
+  const gb18030 = await decodeAll(bytes, 'gb18030')
+  const readableAs: LegacyEncodingName[] = []
+  if (gb18030) readableAs.push('GB18030')
+  if (readsAsWindows1252(bytes)) readableAs.push('Windows-1252')
+  const encoding = wanted ?? (readableAs.length > 1 ? likelierEncoding(bytes) : readableAs[0])
+  if (!encoding || !readableAs.includes(encoding)) throw new ImportError(UNKNOWN_ENCODING)
+  const parts = encoding === 'GB18030' ? gb18030 : await decodeAll(bytes, 'windows-1252')
+  if (!parts) throw new ImportError(UNKNOWN_ENCODING)
+  return { parts, encoding, readableAs }
 }
 
 async function decodeAll(bytes: Uint8Array, label: string): Promise<string[] | null> {
@@ -62,6 +74,5 @@ async function decodeAll(bytes: Uint8Array, label: string): Promise<string[] | n
   } catch {
     return null
   }
-  if (parts.some((part) => part.includes('\0'))) throw new ImportError(UNKNOWN_ENCODING)
   return parts
 }

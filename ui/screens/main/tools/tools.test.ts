@@ -191,9 +191,52 @@ describe('importing a file', () => {
     ])
     await choose(tools, new File([content], '导出.csv'))
     expect(tools.text('.import-dialog .import-encoding')).toBe('编码：GB18030')
-    await tools.click('import-dialog', '导入')
+    expect(samples()).toEqual(['平台：网站', '账户：张三', '密码：密码1'])
+    await tools.click('import-dialog', '按此编码导入')
     const stored = JSON.parse(h.native.storedDocument()).entries.at(-1)
     expect([stored.title, stored.username, stored.password]).toEqual(['网站', '张三', '密码1'])
+  })
+
+  const samples = () => [...document.querySelectorAll('.import-dialog .import-samples li')].map((li) => li.textContent?.trim())
+  const buttons = () => [...document.querySelectorAll('.import-dialog .el-dialog__footer button')].map((b) => b.textContent?.trim())
+  async function chooseEncoding(name: string) {
+    document.querySelector<HTMLInputElement>(`.import-encoding-choice input[value="${name}"]`)!.click()
+    await flushPromises()
+    await new Promise((resolve) => setTimeout(resolve))
+    await flushPromises()
+  }
+
+  it('shows a Latin-1 file as it would be imported in the likelier encoding and imports it only once that encoding is confirmed', async () => {
+    const tools = await mountTools(h)
+    const latin1 = (text: string) => [...text].map((c) => c.charCodeAt(0))
+    const content = Uint8Array.from(latin1('name,url,username,password,note\r\nMail,https://mail.example,müller,Pässwort1,Straße\r\n'))
+    await choose(tools, new File([content], 'latin1.csv'))
+    expect(tools.text('.import-dialog .import-encoding')).toBe('编码：Windows-1252 (Latin-1)')
+    expect(samples()).toEqual(['账户：müller', '密码：Pässwort1', '备注：Straße'])
+    expect(buttons()).toEqual(['取消', '按此编码导入'])
+
+    // The other reading is there to compare, and what is confirmed is what is shown.
+    await chooseEncoding('GB18030')
+    expect(tools.text('.import-dialog .import-encoding')).toBe('编码：GB18030')
+    expect(samples()).toEqual(['账户：m黮ler', '密码：P鋝swort1', '备注：Stra遝'])
+    await chooseEncoding('Windows-1252')
+    expect(samples()).toEqual(['账户：müller', '密码：Pässwort1', '备注：Straße'])
+    expect(h.relay.calls).toEqual([])
+
+    await tools.click('import-dialog', '按此编码导入')
+    const stored = JSON.parse(h.native.storedDocument()).entries.at(-1)
+    expect([stored.username, stored.password, stored.notes]).toEqual(['müller', 'Pässwort1', 'Straße'])
+    expect(tools.toasts).toEqual(['已导入 1 条密码'])
+  })
+
+  it('offers only the encodings that read every byte of the file', async () => {
+    const tools = await mountTools(h)
+    // é before a comma is no GB18030 character.
+    const content = Uint8Array.from([...'name,url,username,password,note\nCaf\xe9,https://cafe.example,me,pw,\n'].map((c) => c.charCodeAt(0)))
+    await choose(tools, new File([content], 'cafe.csv'))
+    const disabled = (name: string) => document.querySelector<HTMLInputElement>(`.import-encoding-choice input[value="${name}"]`)!.disabled
+    expect([disabled('GB18030'), disabled('Windows-1252')]).toEqual([true, false])
+    expect(samples()).toEqual(['平台：Café'])
   })
 
   class OversizedFile extends File {
@@ -205,7 +248,7 @@ describe('importing a file', () => {
   it.each([
     ['too large', new OversizedFile([CHROME_CSV], 'passwords.csv'), '文件过大（超过 32 MiB），无法导入'],
     [
-      'in neither UTF-8 nor GB18030',
+      'in neither UTF-8, GB18030 nor Windows-1252',
       new File([Uint8Array.from([0xff, 0xfe, 0x6e, 0x00])], 'passwords.csv'),
       '无法识别文件编码：请另存为 UTF-8 后再导入',
     ],
