@@ -6,6 +6,22 @@ import type { PasswordEntry, ServerRecord } from '../store/vaultDocument'
 
 const ROOT_GROUP = 'Root'
 
+export interface CsvOptions {
+  /**
+   * Puts a ' before each cell a spreadsheet would evaluate as a formula, so
+   * that opening the file runs nothing; such cells then differ from the vault.
+   */
+  guardFormulas?: boolean
+}
+
+// What makes a spreadsheet read a cell as a formula. Papa's own pattern would
+// miss a cell whose first line is followed by more lines.
+const FORMULA_START = /^[=+\-@\t\r]/
+
+function unparse(fields: string[], data: string[][], { guardFormulas = false }: CsvOptions): string {
+  return Papa.unparse({ fields, data }, { quotes: true, newline: '\r\n', escapeFormulae: guardFormulas && FORMULA_START })
+}
+
 function text(value: unknown): string {
   return typeof value === 'string' ? value : ''
 }
@@ -15,40 +31,36 @@ function groupPath(group: unknown): string {
   return text(group) !== '' ? `${ROOT_GROUP}/${text(group)}` : ROOT_GROUP
 }
 
-export function passwordsCsv(entries: readonly PasswordEntry[]): string {
-  return Papa.unparse(
-    {
-      fields: ['Group', 'Title', 'Username', 'Password', 'URL', 'Notes', 'TOTP'],
-      data: entries.map((entry) => [
-        groupPath(entry.group),
-        text(entry.title),
-        text(entry.username),
-        text(entry.password),
-        text(entry.url),
-        text(entry.notes),
-        text(entry.otp),
-      ]),
-    },
-    { quotes: true, newline: '\r\n' },
+export function passwordsCsv(entries: readonly PasswordEntry[], options: CsvOptions = {}): string {
+  return unparse(
+    ['Group', 'Title', 'Username', 'Password', 'URL', 'Notes', 'TOTP'],
+    entries.map((entry) => [
+      groupPath(entry.group),
+      text(entry.title),
+      text(entry.username),
+      text(entry.password),
+      text(entry.url),
+      text(entry.notes),
+      text(entry.otp),
+    ]),
+    options,
   )
 }
 
-export function serversCsv(servers: readonly ServerRecord[]): string {
-  return Papa.unparse(
-    {
-      fields: ['Group', 'Name', 'IP', 'Domain', 'Username', 'Password', 'Notes', 'TOTP'],
-      data: servers.map((server) => [
-        groupPath(server.group),
-        text(server.name),
-        text(server.ip),
-        text(server.domain),
-        text(server.username),
-        text(server.password),
-        text(server.notes),
-        text(server.otp),
-      ]),
-    },
-    { quotes: true, newline: '\r\n' },
+export function serversCsv(servers: readonly ServerRecord[], options: CsvOptions = {}): string {
+  return unparse(
+    ['Group', 'Name', 'IP', 'Domain', 'Username', 'Password', 'Notes', 'TOTP'],
+    servers.map((server) => [
+      groupPath(server.group),
+      text(server.name),
+      text(server.ip),
+      text(server.domain),
+      text(server.username),
+      text(server.password),
+      text(server.notes),
+      text(server.otp),
+    ]),
+    options,
   )
 }
 
