@@ -350,8 +350,9 @@ export async function menu(session, item) {
   await clickWhenSettled(session, await visible(session, '.el-dropdown-menu__item', item), item);
 }
 
-// Hands the file to the page's file input, as the system's file dialog would.
-export async function importFile(app, file, expectedCount) {
+// Hands the file to the page's file input, as the system's file dialog would, and confirms the
+// preview with this button (a file that is not UTF-8 asks for its encoding to be confirmed).
+export async function importFile(app, file, expectedCount, button = '导入') {
   const input = await waitFor(
     () => app.session.execute('return document.querySelector("input.import-file")'),
     'the file input',
@@ -359,7 +360,7 @@ export async function importFile(app, file, expectedCount) {
   await app.session.cmd('POST', `/element/${Object.values(input)[0]}/value`, { text: file });
   await visible(app.session, '.import-dialog .import-count', `将导入 ${expectedCount} 条密码`);
   const preview = (await texts(app.session, '.import-dialog .import-preview'))[0];
-  await dialogButton(app.session, '.import-dialog', '导入');
+  await dialogButton(app.session, '.import-dialog', button);
   await toast(app.session, `已导入 ${expectedCount} 条密码`);
   await waitClosed(app.session, '.import-dialog');
   return preview;
