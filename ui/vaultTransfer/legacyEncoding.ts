@@ -44,10 +44,9 @@ export function likelierEncoding(bytes: Uint8Array): LegacyEncodingName {
 }
 
 // Bytes Windows-1252 leaves undefined; they read as control characters, never as text.
-const WINDOWS_1252_UNDEFINED = new Set([0x81, 0x8d, 0x8f, 0x90, 0x9d])
+const WINDOWS_1252_UNDEFINED = [0x81, 0x8d, 0x8f, 0x90, 0x9d]
 
 /** Whether every byte reads as a Windows-1252 character. */
 export function readsAsWindows1252(bytes: Uint8Array): boolean {
-  for (const byte of bytes) if (WINDOWS_1252_UNDEFINED.has(byte)) return false
-  return true
+  return !WINDOWS_1252_UNDEFINED.some((byte) => bytes.includes(byte))
 }
