@@ -17,7 +17,7 @@
 
 namespace lockwren {
 
-platform::Hooks make_hooks(const std::filesystem::path& download_root,
+platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
                            const std::filesystem::path& download_dir) {
   struct State {
     web::BridgeEndpoint endpoint{dispatch, answer_may_be_kept};
@@ -39,10 +39,10 @@ platform::Hooks make_hooks(const std::filesystem::path& download_root,
     return decision.action;
   };
 
-  hooks.setup = [state, download_root](const platform::WindowControl& window) {
+  hooks.setup = [state, download_fallback](const platform::WindowControl& window) {
     log::init_logging();
     if (!state->instance_note.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->instance_note);
-    state->downloads.emplace(download_root);
+    state->downloads.emplace(download_staging_root(download_fallback), download_fallback);
     // After a lock nothing of the vault stays: not on the clipboard, not in the primary
     // selection, not in the page's web process (a new one loads the unlock screen).
     on_vault_locked([state, &window] {

@@ -7,9 +7,10 @@
 
 namespace lockwren {
 
-// `download_root`: the private folder that WebKit writes downloads into; `download_dir`: where
-// every download goes without asking (test builds), or empty.
-platform::Hooks make_hooks(const std::filesystem::path& download_root,
+// `download_fallback`: the private folder on disk that WebKit writes downloads into when the
+// user has no runtime folder; `download_dir`: where every download goes without asking (test
+// builds), or empty.
+platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
                            const std::filesystem::path& download_dir = {});
 
 }  // namespace lockwren

@@ -41,9 +41,17 @@ std::string place(const platform::DownloadEnd& end) {
 
 }  // namespace
 
-DownloadHandling::DownloadHandling(std::filesystem::path root) : root_(std::move(root)) {
+std::filesystem::path download_staging_root(const std::filesystem::path& fallback) {
+  const std::optional<std::filesystem::path> runtime = private_runtime_dir();
+  return runtime ? *runtime / "downloads" : fallback;
+}
+
+DownloadHandling::DownloadHandling(std::filesystem::path root,
+                                   const std::filesystem::path& earlier_root)
+    : root_(std::move(root)) {
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
+  if (!earlier_root.empty()) std::filesystem::remove_all(earlier_root, ignored);
 }
 
 std::optional<std::filesystem::path> DownloadHandling::stage(std::string_view name,

@@ -66,8 +66,8 @@ function downloadDir(home) {
   return dir;
 }
 
-async function start(home) {
-  const app = await launchApp({ display, home, env: { LOCKWREN_DOWNLOAD_DIR: downloadDir(home) } });
+async function start(home, env = {}) {
+  const app = await launchApp({ display, home, env: { LOCKWREN_DOWNLOAD_DIR: downloadDir(home), ...env } });
   running.add(app);
   return app;
 }
@@ -409,4 +409,34 @@ test('an export never follows a link planted at the chosen name: it fails, says 
   assert.ok(fs.lstatSync(path.join(dir, name)).isSymbolicLink());
   const staging = fs.readdirSync(home, { recursive: true }).filter((entry) => entry.includes('downloads/'));
   assert.deepEqual(staging, [], 'nothing left in the private download folder');
+});
+
+// WebKit writes the clear text itself before it is placed; a crash in between leaves it where it
+// was written. That is the user's runtime folder (memory, gone at logout, in no backup), and the
+// next start removes what an earlier one left there or on disk.
+test('an export is written in the runtime folder, never on disk; leftovers of a crash go at the next start', async () => {
+  const home = newHome();
+  const runtime = path.join(home, 'run');
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  const diskStaging = path.join(home, '.local/share/lockwren/cache/downloads');
+  const runtimeStaging = path.join(runtime, 'lockwren/downloads');
+  for (const dir of [diskStaging, runtimeStaging]) {
+    fs.mkdirSync(path.join(dir, 'a1B2c3'), { recursive: true });
+    fs.writeFileSync(path.join(dir, 'a1B2c3/lockwren-export.csv'), 'title,password\nMail,left-pw\n');
+  }
+  const app = await start(home, { XDG_RUNTIME_DIR: runtime });
+  await createVault(app);
+  await addRecord(app.session, 'passwords', { title: 'Only', username: 'me', password: 'pw' });
+  assert.equal(fs.existsSync(diskStaging), false, 'the leftover on disk is gone');
+  assert.equal(fs.existsSync(runtimeStaging), false, 'the leftover in the runtime folder is gone');
+
+  await menu(app.session, '导出…');
+  await (await visible(app.session, '.el-message-box__btns .el-button', '确定')).click();
+  await toast(app.session, '导出完成');
+  const [exported, ...others] = fs.readdirSync(downloadDir(home));
+  assert.deepEqual(others, []);
+  assert.match(fs.readFileSync(path.join(downloadDir(home), exported), 'utf8'), /Only/);
+  assert.equal(fs.statSync(path.join(runtime, 'lockwren')).mode & 0o777, 0o700);
+  assert.deepEqual(fs.readdirSync(runtimeStaging), [], 'written there, then placed and removed');
+  assert.equal(fs.existsSync(diskStaging), false, 'nothing was written on disk');
 });

@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "testing/files.h"
@@ -118,6 +121,141 @@ TEST_F(DownloadHandlingTest, ANameThatIsNoFileNameIsRefusedAndAPathKeepsOnlyItsL
   ASSERT_TRUE(staged);
   EXPECT_EQ(staged->filename(), "escape.csv");
   EXPECT_EQ(staged->parent_path().parent_path(), root);
+}
+
+}  // namespace
+}  // namespace lockwren
+
+namespace lockwren {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::entries_of;
+using ::testing::IsEmpty;
+using testing::write_file;
+
+// Downloads are staged in the runtime folder (memory, private, gone at logout) when the user has a
+// sound one; anything doubtful falls back to the private folder on disk.
+TEST(DownloadStagingRootTest, TakesTheRuntimeFolderOnlyWhenItIsSoundAndPrivate) {
+  testing::TempHome home;
+  const fs::path fallback = home.path() / "cache/downloads";
+  const fs::path run = home.outside() / "run";
+  const fs::path elsewhere = home.outside() / "elsewhere";
+  const auto private_run = [&] {
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    return std::optional<std::string>(run.native());
+  };
+  struct Case {
+    const char* name;
+    std::function<std::optional<std::string>()> prepare;  // the value of XDG_RUNTIME_DIR
+    bool runtime;                                         // staged below it
+  };
+  const Case cases[] = {
+      {"unset", [] { return std::nullopt; }, false},
+      {"empty", [] { return std::string(); }, false},
+      {"relative",
+       [&] {
+         private_run();
+         return std::string("run");
+       },
+       false},
+      {"missing", [&] { return run.native(); }, false},
+      {"a file",
+       [&] {
+         write_file(run, "x");
+         return run.native();
+       },
+       false},
+      {"a link to a private folder",
+       [&] {
+         fs::create_directories(elsewhere);
+         fs::permissions(elsewhere, fs::perms::owner_all);
+         fs::create_symlink(elsewhere, run);
+         return run.native();
+       },
+       false},
+      {"open to others",
+       [&] {
+         const auto value = private_run();
+         fs::permissions(run, fs::perms::others_exec, fs::perm_options::add);
+         return value;
+       },
+       false},
+      {"its lockwren folder a link",
+       [&] {
+         const auto value = private_run();
+         fs::create_directories(elsewhere);
+         fs::create_symlink(elsewhere, run / "lockwren");
+         return value;
+       },
+       false},
+      {"its lockwren folder a file",
+       [&] {
+         const auto value = private_run();
+         write_file(run / "lockwren", "x");
+         return value;
+       },
+       false},
+      {"private", private_run, true},
+      {"private, its lockwren folder opened up",
+       [&] {
+         const auto value = private_run();
+         fs::create_directories(run / "lockwren");
+         fs::permissions(run / "lockwren", fs::perms::all);
+         return value;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(run, ignored);
+    fs::remove_all(elsewhere, ignored);
+    const testing::ScopedEnv env("XDG_RUNTIME_DIR", c.prepare());
+    const fs::path root = download_staging_root(fallback);
+    if (c.runtime) {
+      EXPECT_EQ(root, run / "lockwren/downloads");
+      EXPECT_EQ(fs::symlink_status(run / "lockwren").permissions(), fs::perms::owner_all);
+    } else {
+      EXPECT_EQ(root, fallback);
+    }
+    if (fs::exists(elsewhere)) {
+      EXPECT_THAT(entries_of(elsewhere), IsEmpty());
+    }
+  }
+}
+
+TEST(DownloadStagingRootTest, ARuntimeFolderOfAnotherUserIsNotTaken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another user";
+  testing::TempHome home;
+  const fs::path run = home.outside() / "run";
+  fs::create_directories(run / "lockwren");
+  fs::permissions(run, fs::perms::owner_all);
+  fs::permissions(run / "lockwren", fs::perms::owner_all);
+  const testing::ScopedEnv env("XDG_RUNTIME_DIR", run.native());
+  ASSERT_EQ(::chown((run / "lockwren").c_str(), testing::kStrangerId, testing::kStrangerId), 0);
+  EXPECT_EQ(download_staging_root(home.path()), home.path());
+  ASSERT_EQ(::chown(run.c_str(), testing::kStrangerId, testing::kStrangerId), 0);
+  ASSERT_EQ(::chown((run / "lockwren").c_str(), 0, 0), 0);
+  EXPECT_EQ(download_staging_root(home.path()), home.path());
+}
+
+// A crash in the middle of an export leaves its clear text behind; the next start removes it,
+// also from the folder on disk that a run without a runtime folder used.
+TEST(DownloadStagingRootTest, LeftoversInTheRuntimeAndTheDiskFolderAreRemovedAtStart) {
+  testing::TempHome home;
+  const fs::path runtime_root = home.outside() / "run/lockwren/downloads";
+  const fs::path disk_root = home.path() / "cache/downloads";
+  write_file(runtime_root / "a1B2c3/export.csv", "title,password\nMail,pw\n");
+  write_file(disk_root / "d4E5f6/export.csv", "title,password\nMail,pw\n");
+  const DownloadHandling downloads(runtime_root, disk_root);
+  EXPECT_FALSE(fs::exists(runtime_root));
+  EXPECT_FALSE(fs::exists(disk_root));
+  std::string error;
+  const std::optional<fs::path> staged = downloads.stage("export.csv", error);
+  ASSERT_TRUE(staged) << error;
+  EXPECT_EQ(staged->parent_path().parent_path(), runtime_root);
 }
 
 }  // namespace
