@@ -35,7 +35,7 @@ void keep_large_buffers() {
 
 }  // namespace
 
-int run(const TestSettings& test) {
+int run(const TestSettings& test, const std::string& start_warning) {
   keep_large_buffers();
   install_panic_hook();
   // A closed terminal must not end the program; the log ignores failed writes.
@@ -56,7 +56,8 @@ int run(const TestSettings& test) {
     return kPanicExitStatus;
   }
 
-  const platform::Hooks hooks = make_hooks(context.web.cache_dir / "downloads", test.download_dir);
+  const platform::Hooks hooks =
+      make_hooks(context.web.cache_dir / "downloads", test.download_dir, start_warning);
   try {
     return platform::run_application(context, hooks);
   } catch (const std::exception& e) {

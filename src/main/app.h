@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace lockwren {
 
@@ -11,8 +12,9 @@ struct TestSettings {
 };
 
 // The start-up sequence: panic hook, hooks, context, then the shell's event loop until the
-// application ends. Returns the process's exit status.
-int run(const TestSettings& test = {});
+// application ends. Returns the process's exit status. `start_warning`, when not empty, is logged
+// once the log is open.
+int run(const TestSettings& test = {}, const std::string& start_warning = {});
 
 // The delay before a copied or selected text is cleared: 30 seconds, or the test build's shorter
 // one (1 to 30).

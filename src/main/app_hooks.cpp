@@ -18,13 +18,15 @@
 namespace lockwren {
 
 platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
-                           const std::filesystem::path& download_dir) {
+                           const std::filesystem::path& download_dir, std::string start_warning) {
   struct State {
     web::BridgeEndpoint endpoint{dispatch, answer_may_be_kept};
     std::string instance_note;                  // logged once the log is open
+    std::string start_warning;                  // logged once the log is open
     std::optional<DownloadHandling> downloads;  // made once this start is the one that runs
   };
   const auto state = std::make_shared<State>();
+  state->start_warning = std::move(start_warning);
   platform::Hooks hooks;
 
   // The lock, not the bus name, says whether Lockwren runs; it is held from here to the end.
@@ -41,6 +43,7 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
 
   hooks.setup = [state, download_fallback](const platform::WindowControl& window) {
     log::init_logging();
+    if (!state->start_warning.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->start_warning);
     if (!state->instance_note.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->instance_note);
     state->downloads.emplace(download_staging_root(download_fallback), download_fallback);
     // After a lock nothing of the vault stays: not on the clipboard, not in the primary

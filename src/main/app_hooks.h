@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "platform/shell.h"
 
@@ -9,8 +10,9 @@ namespace lockwren {
 
 // `download_fallback`: the private folder on disk that WebKit writes downloads into when the
 // user has no runtime folder; `download_dir`: where every download goes without asking (test
-// builds), or empty.
+// builds), or empty; `start_warning`: a line for the log once it is open, or empty.
 platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
-                           const std::filesystem::path& download_dir = {});
+                           const std::filesystem::path& download_dir = {},
+                           std::string start_warning = {});
 
 }  // namespace lockwren

@@ -1,10 +1,16 @@
 #include <cstdlib>
+#include <string>
 
+#include "core/inspector_env.h"
 #include "main/app.h"
 
 int main() {
   lockwren::TestSettings test;
-#ifdef LOCKWREN_AUTOMATION
+  std::string start_warning;
+#ifndef LOCKWREN_AUTOMATION
+  // Before WebKit, or any thread, starts.
+  start_warning = lockwren::remove_inspector_variables();
+#else
   // Test builds only: the clipboard journeys name a shorter delay.
   if (const char* text = std::getenv("LOCKWREN_CLIPBOARD_CLEAR_SECONDS"); text != nullptr) {
     test.clipboard_clear_seconds = static_cast<unsigned>(std::strtoul(text, nullptr, 10));
@@ -14,5 +20,5 @@ int main() {
     test.download_dir = directory;
   }
 #endif
-  return lockwren::run(test);
+  return lockwren::run(test, start_warning);
 }
