@@ -13,6 +13,8 @@ packages=(
   libssl-dev libargon2-dev libsodium-dev argon2 nlohmann-json3-dev libbrotli-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver xvfb xauth xdotool xclip
+  # what the program's processes connect to and look up, for the journey that gives it no network
+  strace
   # a session bus and a second window for the single-instance journey
   dbus dbus-tests x11-utils
   # a Wayland compositor (headless) for the Wayland journey

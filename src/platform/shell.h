@@ -18,8 +18,8 @@
 //    with what the program may ask of the window from then on (WindowControl).
 //  - Text that the page copies or selects is guarded: taken over, marked as a secret for
 //    clipboard managers and cleared after `clipboard_clear_seconds` (clipboard_guard_gtk.h).
-//  - The page may not read the clipboard, has no developer tools, and keeps its storage in
-//    `web.data_dir`.
+//  - The page may not read the clipboard, has no developer tools, reaches no network (not even
+//    loopback: no_network_gtk.h), and keeps its storage in `web.data_dir`.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include "core/wipe.h"
 #include "platform/clipboard_guard_gtk.h"
 #include "platform/downloads_gtk.h"
+#include "platform/no_network_gtk.h"
 #include "platform/shell.h"
 #include "platform/single_instance_gtk.h"
 
@@ -233,6 +234,7 @@ WebKitWebContext* make_web_context(Shell* shell) {
   const std::string cache = web.cache_dir.string();
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  cut_off_network(manager);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

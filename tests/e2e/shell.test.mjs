@@ -4,12 +4,14 @@ import { execFileSync, spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
   buildDir,
   descendants,
+  E2E_BINARY,
   launchApp,
   logPath,
   makeHome,
@@ -20,6 +22,29 @@ import {
 } from './harness.mjs';
 
 const STARTUP_LINE = /^\d\d:\d\d:\d\d \[INFO\] Lockwren started! Log file: "(.*)"$/;
+
+// The test build run under strace: every connect, and every file opened (a name look-up reads
+// /etc/hosts and /etc/resolv.conf), of it and the processes it starts.
+function tracedProgram() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lockwren-trace-'));
+  const binary = path.join(dir, 'traced-program.sh');
+  const output = path.join(dir, 'trace');
+  fs.writeFileSync(
+    binary,
+    `#!/bin/sh\nexec strace -f -qq -e trace=connect,openat -e signal=none -o '${output}' '${E2E_BINARY}' "$@"\n`,
+    { mode: 0o700 },
+  );
+  return { binary, read: () => fs.readFileSync(output, 'utf8') };
+}
+
+// The port of the automation's inspector, which the test build keeps for WebKit's WebDriver.
+function inspectorPort(pid) {
+  const variable = fs
+    .readFileSync(`/proc/${pid}/environ`, 'utf8')
+    .split('\0')
+    .find((line) => line.startsWith('WEBKIT_INSPECTOR_SERVER='));
+  return Number(variable.split(':').pop());
+}
 
 let display;
 before(async () => {
@@ -328,6 +353,60 @@ describe('content security', () => {
     assert.equal(connections, 0, 'nothing reached the loopback server');
     await app.quit();
     server.close();
+  });
+
+  // Not every page feature asks the policy: a preconnect link opened a connection and a
+  // dns-prefetch link looked a name up. The web context has no network at all; what the program
+  // tries is traced, so a look-up counts even when it finds nothing.
+  test('no page feature reaches a socket or looks a name up: preconnect, prefetch, dns-prefetch, fetch, image, WebSocket, beacon', async () => {
+    const hits = [];
+    const server = http.createServer((req, res) => {
+      hits.push(`${req.headers.host}${req.url}`);
+      res.end('x');
+    });
+    server.on('connection', () => hits.push('connection'));
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    const port = server.address().port;
+    const lookedUp = `lockwren-probe-${crypto.randomUUID().slice(0, 8)}.invalid`;
+    const traced = tracedProgram();
+
+    const app = await launchApp({ display, home: makeHome(), binary: traced.binary });
+    const inspector = inspectorPort(Number(app.read('pid')));
+    await app.session.executeAsync(
+      `const [port, name, done] = arguments;
+       const link = (rel, href) => {
+         const element = document.createElement('link');
+         element.rel = rel;
+         element.href = href;
+         document.head.appendChild(element);
+       };
+       for (const host of ['127.0.0.1:' + port, 'localhost:' + port, name]) {
+         const base = 'http://' + host;
+         link('preconnect', base + '/');
+         link('dns-prefetch', base + '/');
+         link('prefetch', base + '/prefetch');
+         fetch(base + '/fetch').catch(() => {});
+         const image = new Image();
+         image.src = base + '/image';
+         try { new WebSocket('ws://' + host + '/socket'); } catch {}
+         try { navigator.sendBeacon(base + '/beacon', 'secret'); } catch {}
+       }
+       setTimeout(done, 2000);`,
+      port,
+      lookedUp,
+    );
+    await app.quit();
+    server.close();
+
+    assert.deepEqual(hits, [], 'nothing reached the loopback server');
+    const trace = traced.read();
+    assert.ok(trace.includes('connect('), 'the trace holds the connections of the automation');
+    const lookups = trace.split('\n').filter((line) => /"\/etc\/(hosts|resolv\.conf)"|htons\(53\)/.test(line));
+    assert.deepEqual(lookups, [], 'no name was looked up');
+    // Port 0 is where nothing can listen: the system refuses those at once.
+    const connections = [...trace.matchAll(/connect\(\d+, \{sa_family=AF_INET6?, sin6?_port=htons\((\d+)\)[^}]*\}/g)];
+    const reaching = connections.filter(([, to]) => Number(to) !== inspector && Number(to) !== 0);
+    assert.deepEqual(reaching.map(([line]) => line), [], 'no connection but the driver\'s');
   });
 
   test('the policy comes with every served file and stands in the host page', async () => {
