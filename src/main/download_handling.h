@@ -26,8 +26,6 @@ class DownloadHandling {
   explicit DownloadHandling(std::filesystem::path root,
                             const std::filesystem::path& earlier_root = {});
 
-  const std::filesystem::path& root() const { return root_; }
-
   // A new path below the root for a download of `name`; nullopt with `error` when none can be
   // made.
   std::optional<std::filesystem::path> stage(std::string_view name, std::string& error) const;

@@ -6,9 +6,8 @@ void cut_off_network(WebKitWebsiteDataManager* manager) {
   // Port 0 of loopback: no program can listen there, so the system refuses each connection at
   // once, and with a proxy in the way no name of the page is looked up either.
   constexpr const char* kDeadEnd = "http://127.0.0.1:0";
-  // An empty list of exceptions: by default a proxy is not asked for localhost and 127.0.0.0/8.
-  const char* const no_exceptions[] = {nullptr};
-  WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(kDeadEnd, no_exceptions);
+  // No list of hosts that bypass it: loopback goes to the proxy as well.
+  WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(kDeadEnd, nullptr);
   webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
                                                          settings);
   webkit_network_proxy_settings_free(settings);
