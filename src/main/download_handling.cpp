@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
@@ -39,11 +41,24 @@ std::string place(const platform::DownloadEnd& end) {
   return placed.ok() ? std::string() : placed.error();
 }
 
+// The runtime folder is the user's, shared by every home: a program (the journeys, mostly) that
+// runs with another home clears only the leftovers of its own, never a download in progress of
+// another. The name is the same for a home at every start: 64-bit FNV-1a of its disk folder.
+std::string runtime_folder_name(const std::filesystem::path& fallback) {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const char c : fallback.native()) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string("downloads-") + hex;
+}
+
 }  // namespace
 
 std::filesystem::path download_staging_root(const std::filesystem::path& fallback) {
   const std::optional<std::filesystem::path> runtime = private_runtime_dir();
-  return runtime ? *runtime / "downloads" : fallback;
+  return runtime ? *runtime / runtime_folder_name(fallback) : fallback;
 }
 
 DownloadHandling::DownloadHandling(std::filesystem::path root,

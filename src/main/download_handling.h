@@ -15,8 +15,8 @@
 
 namespace lockwren {
 
-// Where downloads are written: "downloads" in the program's private runtime folder when there
-// is one (private_dir.h), else `fallback`, a private folder on disk.
+// Where downloads are written: a folder of this home's own in the program's private runtime
+// folder when there is one (private_dir.h), else `fallback`, this home's private folder on disk.
 std::filesystem::path download_staging_root(const std::filesystem::path& fallback);
 
 class DownloadHandling {

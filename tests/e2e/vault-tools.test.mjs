@@ -419,17 +419,9 @@ test('an export is written in the runtime folder, never on disk; leftovers of a 
   const runtime = path.join(home, 'run');
   fs.mkdirSync(runtime, { mode: 0o700 });
   const diskStaging = path.join(home, '.local/share/lockwren/cache/downloads');
-  const runtimeStaging = path.join(runtime, 'lockwren/downloads');
-  for (const dir of [diskStaging, runtimeStaging]) {
-    fs.mkdirSync(path.join(dir, 'a1B2c3'), { recursive: true });
-    fs.writeFileSync(path.join(dir, 'a1B2c3/lockwren-export.csv'), 'title,password\nMail,left-pw\n');
-  }
-  const app = await start(home, { XDG_RUNTIME_DIR: runtime });
+  let app = await start(home, { XDG_RUNTIME_DIR: runtime });
   await createVault(app);
   await addRecord(app.session, 'passwords', { title: 'Only', username: 'me', password: 'pw' });
-  assert.equal(fs.existsSync(diskStaging), false, 'the leftover on disk is gone');
-  assert.equal(fs.existsSync(runtimeStaging), false, 'the leftover in the runtime folder is gone');
-
   await menu(app.session, '导出…');
   await (await visible(app.session, '.el-message-box__btns .el-button', '确定')).click();
   await toast(app.session, '导出完成');
@@ -437,6 +429,22 @@ test('an export is written in the runtime folder, never on disk; leftovers of a 
   assert.deepEqual(others, []);
   assert.match(fs.readFileSync(path.join(downloadDir(home), exported), 'utf8'), /Only/);
   assert.equal(fs.statSync(path.join(runtime, 'lockwren')).mode & 0o777, 0o700);
+  const [staging, ...more] = fs.readdirSync(path.join(runtime, 'lockwren'));
+  assert.deepEqual(more, []);
+  const runtimeStaging = path.join(runtime, 'lockwren', staging);
   assert.deepEqual(fs.readdirSync(runtimeStaging), [], 'written there, then placed and removed');
   assert.equal(fs.existsSync(diskStaging), false, 'nothing was written on disk');
+
+  // What a crash in the middle of an export leaves, here and in the folder on disk that a run
+  // without a runtime folder used.
+  for (const dir of [runtimeStaging, diskStaging]) {
+    fs.mkdirSync(path.join(dir, 'a1B2c3'), { recursive: true });
+    fs.writeFileSync(path.join(dir, 'a1B2c3', exported), 'title,password\nMail,left-pw\n');
+  }
+  await app.quit();
+  running.delete(app);
+  app = await start(home, { XDG_RUNTIME_DIR: runtime });
+  await unlock(app);
+  assert.equal(fs.existsSync(runtimeStaging), false, 'the leftover in the runtime folder is gone');
+  assert.equal(fs.existsSync(diskStaging), false, 'the leftover on disk is gone');
 });

@@ -132,6 +132,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::entries_of;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using testing::write_file;
 
 // Downloads are staged in the runtime folder (memory, private, gone at logout) when the user has a
@@ -215,7 +216,8 @@ TEST(DownloadStagingRootTest, TakesTheRuntimeFolderOnlyWhenItIsSoundAndPrivate) 
     const testing::ScopedEnv env("XDG_RUNTIME_DIR", c.prepare());
     const fs::path root = download_staging_root(fallback);
     if (c.runtime) {
-      EXPECT_EQ(root, run / "lockwren/downloads");
+      EXPECT_EQ(root.parent_path(), run / "lockwren");
+      EXPECT_THAT(root.filename().native(), StartsWith("downloads-"));
       EXPECT_EQ(fs::symlink_status(run / "lockwren").permissions(), fs::perms::owner_all);
     } else {
       EXPECT_EQ(root, fallback);
@@ -224,6 +226,19 @@ TEST(DownloadStagingRootTest, TakesTheRuntimeFolderOnlyWhenItIsSoundAndPrivate) 
       EXPECT_THAT(entries_of(elsewhere), IsEmpty());
     }
   }
+}
+
+// Another home's program (a journey beside the person's own) never clears a download in progress.
+TEST(DownloadStagingRootTest, EachHomeHasAFolderOfItsOwnTheSameAtEveryStart) {
+  testing::TempHome home;
+  const fs::path run = home.outside() / "run";
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all);
+  const testing::ScopedEnv env("XDG_RUNTIME_DIR", run.native());
+  const fs::path mine = download_staging_root(home.path() / "cache/downloads");
+  EXPECT_EQ(download_staging_root(home.path() / "cache/downloads"), mine);
+  EXPECT_NE(download_staging_root(home.outside() / "other/cache/downloads"), mine);
+  EXPECT_EQ(mine.parent_path(), run / "lockwren");
 }
 
 TEST(DownloadStagingRootTest, ARuntimeFolderOfAnotherUserIsNotTaken) {
