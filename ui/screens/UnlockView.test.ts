@@ -107,6 +107,29 @@ describe('unlock screen', () => {
     expect(success).not.toHaveBeenCalled()
   })
 
+  it.each([
+    ['is not JSON', 'not a document'],
+    ['is not an object', '[1,2]'],
+  ])('with the right password, a document that %s says "密码库文件已损坏，无法读取" and writes nothing', async (_case, text) => {
+    h.native.storeVault(PASSWORD, text)
+    const file = h.native.file
+    show()
+    await attempt(PASSWORD)
+    expect(alert().text()).toBe('密码库文件已损坏，无法读取')
+    expect(input().element.value).toBe('')
+    expect(router.currentRoute.value.path).toBe('/unlock')
+    expect(h.relay.names()).not.toContain('save_vault')
+    expect(h.native.file).toBe(file)
+  })
+
+  it('with the right password opens a document with damaged members', async () => {
+    h.native.storeVault(PASSWORD, '{"entries":[{"title":"t"},{"title":"t"}],"trash":"x"}')
+    show()
+    await attempt(PASSWORD)
+    expect(router.currentRoute.value.path).toBe('/vault')
+    expect(h.store.entryCount).toBe(2)
+  })
+
   it('removes the alert when closed and shows it again on the next failure; typing keeps it', async () => {
     show()
     await attempt('wrong')

@@ -101,15 +101,16 @@ describe('unlockVault', () => {
   })
 
   it.each([
-    ['a wrong password', 'not the password', DOCUMENT],
-    ['a decrypted text that is not JSON', PASSWORD, 'plain text'],
-    ['a decrypted text that is not a document', PASSWORD, '["entries"]'],
-    ['a document with a broken list', PASSWORD, '{"entries":"none"}'],
-  ])('fails with 密码错误 on %s and leaves the store locked', async (_, typed, documentText) => {
+    ['a wrong password', 'not the password', DOCUMENT, '密码错误'],
+    ['a decrypted text that is not JSON', PASSWORD, 'plain text', '密码库文件已损坏，无法读取'],
+    ['a decrypted text that is not a document', PASSWORD, '["entries"]', '密码库文件已损坏，无法读取'],
+    ['a decrypted text that is null', PASSWORD, 'null', '密码库文件已损坏，无法读取'],
+  ])('fails on %s, leaves the store locked and writes nothing', async (_, typed, documentText, message) => {
     h.native.storeVault(PASSWORD, documentText)
+    const file = h.native.file
     const error = await h.store.unlockVault(typed).catch((e: unknown) => e)
     expect(error).toBeInstanceOf(Error)
-    expect(String(error)).toBe('Error: 密码错误')
+    expect(String(error)).toBe(`Error: ${message}`)
     expect(h.store.$state).toMatchObject({
       isUnlocked: false,
       masterKey: '',
@@ -118,6 +119,8 @@ describe('unlockVault', () => {
       passwordGroups: [],
       serverGroups: [],
     })
+    expect(h.relay.names()).toEqual(['load_vault', 'derive_key', 'decrypt_data'])
+    expect(h.native.file).toBe(file)
   })
 
   it('fails with 密码错误 when decrypt_data fails for any reason', async () => {

@@ -5,19 +5,20 @@ import { matchesQuery, type SearchedMembers } from './textSearch'
 import { putBack, removeWhere, withItemRestored, withoutItem } from './undo'
 import { vaultTools } from './vaultTools'
 import { unexpired, vaultTrash, type Deletion } from './vaultTrash'
+import { readDocument } from './documentReading'
 import {
   editedRecord,
   withoutHistory,
   withPasswordChange,
   emptyDocument,
   newRecord,
-  parseDocument,
   parseEnvelope,
   serializeDocument,
   serializeEnvelope,
   type NewPasswordEntry,
   type NewServerRecord,
   type PasswordEntry,
+  type KeptAsideMembers,
   type PasswordEntryChanges,
   type ServerRecord,
   type ServerRecordChanges,
@@ -46,6 +47,9 @@ export interface PasswordOptions {
   useSymbols: boolean
 }
 
+/** The message of the error that `unlockVault` raises for a document that decrypted but is not one. */
+export const DAMAGED_VAULT = '密码库文件已损坏，无法读取'
+
 /** The store's name for a kind of record; a trashed record's `kind` names it the same way. */
 export type RecordKindName = TrashKind
 
@@ -72,6 +76,12 @@ interface KindState<R> {
 const ENTRY_SEARCH: SearchedMembers = { lowered: ['title', 'username', 'url', 'group'] }
 const SERVER_SEARCH: SearchedMembers = { lowered: ['name', 'domain', 'username', 'group'], asStored: ['ip'] }
 
+// Picks the record with this id. An id that is missing or empty picks none, so
+// that records without an id never all match it.
+function withId(id: unknown): (record: AnyRecord) => boolean {
+  return (record) => typeof id === 'string' && id !== '' && record.id === id
+}
+
 // The one holder of the open vault and the one caller of the vault commands.
 // Every change of a record or a group deletion rewrites the whole vault.
 export const useVaultStore = defineStore('vault', () => {
@@ -90,6 +100,8 @@ export const useVaultStore = defineStore('vault', () => {
   const serverGroups = ref<string[]>([])
   // Deleted records in the order they were deleted; never searched, counted or exported.
   const trash = shallowRef<TrashedRecord[]>([])
+  // What the open document held that the store cannot use, written back with every save.
+  let keptAside: KeptAsideMembers = {}
   const vaultExists = ref(false)
   // Changes with every create, unlock and lock: a failed save's undo that
   // comes after one of them finds none of its own change left to take back.
@@ -141,6 +153,7 @@ export const useVaultStore = defineStore('vault', () => {
     passwordGroups.value = []
     serverGroups.value = []
     trash.value = []
+    keptAside = {}
     opening += 1
     isUnlocked.value = true
     vaultExists.value = true
@@ -149,15 +162,25 @@ export const useVaultStore = defineStore('vault', () => {
   async function unlockVault(password: string): Promise<void> {
     const envelope = parseEnvelope(await invoke<string>('load_vault'))
     const [key] = await invoke<[string, string]>('derive_key', { password, salt: envelope.salt })
-    let document
+    let text
     try {
-      const text = await invoke<string>('decrypt_data', {
+      text = await invoke<string>('decrypt_data', {
         encryptedData: envelope.encryptedData,
         key,
       })
-      document = parseDocument(text)
     } catch {
       throw new Error('密码错误')
+    }
+    let read
+    try {
+      read = readDocument(text)
+    } catch {
+      throw new Error(DAMAGED_VAULT)
+    }
+    const { document, freshIds } = read
+    if (freshIds > 0) {
+      // Written with the next save, like any change; the file stays as it is until then.
+      console.warn(`${freshIds} records without a usable id were given new ones`)
     }
     entries.value = document.entries
     servers.value = document.servers
@@ -165,6 +188,7 @@ export const useVaultStore = defineStore('vault', () => {
     serverGroups.value = document.serverGroups
     // Gone from memory now, and from the file at the next save.
     trash.value = unexpired(document.trash, Date.now())
+    keptAside = read.keptAside
     putGroupsInOrder()
     masterKey.value = key
     salt = envelope.salt ?? ''
@@ -182,9 +206,23 @@ export const useVaultStore = defineStore('vault', () => {
     passwordGroups.value = []
     serverGroups.value = []
     trash.value = []
+    keptAside = {}
     // The native side clears the clipboard and the selection, and gives the page a new web
     // process: nothing of the vault stays in this one's memory.
     invoke<null>('lock_vault').catch((error: unknown) => console.error('Lock:', error))
+  }
+
+  function documentText(): string {
+    return serializeDocument(
+      {
+        entries: entries.value,
+        servers: servers.value,
+        passwordGroups: passwordGroups.value,
+        serverGroups: serverGroups.value,
+        trash: trash.value,
+      },
+      keptAside,
+    )
   }
 
   function saveEntries(): Promise<void> {
@@ -193,14 +231,7 @@ export const useVaultStore = defineStore('vault', () => {
     }
     // The snapshot is taken now, before any command runs, so overlapping
     // saves each write a complete vault.
-    const documentText = serializeDocument({
-      entries: entries.value,
-      servers: servers.value,
-      passwordGroups: passwordGroups.value,
-      serverGroups: serverGroups.value,
-      trash: trash.value,
-    })
-    return writeVault(documentText).then(putGroupsInOrder)
+    return writeVault(documentText()).then(putGroupsInOrder)
   }
 
   // A save that fails takes back the operation's own change (and only that),
@@ -287,7 +318,7 @@ export const useVaultStore = defineStore('vault', () => {
 
   async function updateRecord<K extends RecordKindName>(kind: K, id: string, changes: RecordChangesOf<K>): Promise<void> {
     const records = kinds[kind].records as ShallowRef<AnyRecord[]>
-    const index = records.value.findIndex((record) => record.id === id)
+    const index = records.value.findIndex(withId(id))
     if (index < 0) throw new Error(kinds[kind].notFound)
     const previous = records.value[index]!
     const edited = withPasswordChange(previous, editedRecord(previous, changes))
@@ -311,13 +342,13 @@ export const useVaultStore = defineStore('vault', () => {
 
   /** Moves the record to the trash; what it returns lets `undoDelete` put it back in its place. */
   function deleteRecord(kind: RecordKindName, id: string): Promise<Deletion> {
-    return moveToTrash(kind, (record) => record.id === id)
+    return moveToTrash(kind, withId(id))
   }
 
   /** Removes the record's password history; returns the record as it is now. */
   async function clearHistory<K extends RecordKindName>(kind: K, id: string): Promise<RecordOf<K>> {
     const records = kinds[kind].records as ShallowRef<AnyRecord[]>
-    const index = records.value.findIndex((record) => record.id === id)
+    const index = records.value.findIndex(withId(id))
     if (index < 0) throw new Error('Record not found')
     const previous = records.value[index]!
     const cleared = withoutHistory(previous)
@@ -361,10 +392,8 @@ export const useVaultStore = defineStore('vault', () => {
     isUnlocked,
     masterKey,
     entries,
-    servers,
     passwordGroups,
-    serverGroups,
-    trash,
+    documentText,
     salt: () => salt,
     useKey(key, newSalt) {
       masterKey.value = key

@@ -3,12 +3,12 @@ import {
   editedRecord,
   emptyDocument,
   newRecord,
-  parseDocument,
   parseEnvelope,
   serializeDocument,
   serializeEnvelope,
   type PasswordEntry,
 } from './vaultDocument'
+import { readDocument } from './documentReading'
 
 const UUID = '0f8fad5b-d9cb-469f-a165-70867728950e'
 
@@ -80,7 +80,7 @@ describe('serialisation', () => {
       '{"entries":[],"servers":[],"passwordGroups":[],"serverGroups":["g"],"trash":[{"kind":"entry","deletedAt":5,"record":' +
         '{"title":"t","username":"u","password":"p","notes":"","id":"t","createdAt":1,"updatedAt":2,"history":[{"password":"old","changedAt":4}]}}]}',
     )
-    expect(parseDocument(text).trash).toEqual([trashed])
+    expect(readDocument(text).document.trash).toEqual([trashed])
   })
 
   it('writes the envelope as salt then encryptedData and nothing else', () => {
@@ -98,36 +98,6 @@ describe('reading', () => {
 
   it('fails on an envelope that is not JSON with the parser error', () => {
     expect(() => parseEnvelope('salt=abc')).toThrow(SyntaxError)
-  })
-
-  it('reads missing or null lists as empty, drops unknown top-level members, keeps unknown record members', () => {
-    const text = '{"meta":{"v":1},"entries":[{"title":"t","id":"x","extra":[1]}],"servers":null}'
-    const document = parseDocument(text)
-    expect(document).toEqual({
-      entries: [{ title: 't', id: 'x', extra: [1] }],
-      servers: [],
-      passwordGroups: [],
-      serverGroups: [],
-    })
-    expect(serializeDocument(document)).toBe(
-      '{"entries":[{"title":"t","id":"x","extra":[1]}],"servers":[],"passwordGroups":[],"serverGroups":[]}',
-    )
-  })
-
-  it.each([
-    ['not JSON', 'garbage'],
-    ['an array', '[]'],
-    ['null', 'null'],
-    ['a string', '"entries"'],
-    ['entries not a list', '{"entries":{}}'],
-    ['a record that is not an object', '{"servers":["srv"]}'],
-    ['a group name that is not a string', '{"passwordGroups":[1]}'],
-    ['trash not a list', '{"trash":{}}'],
-    ['a trashed record of no known kind', '{"trash":[{"kind":"note","deletedAt":1,"record":{"id":"x"}}]}'],
-    ['a trashed record without its time', '{"trash":[{"kind":"entry","record":{"id":"x"}}]}'],
-    ['a trashed record without an id', '{"trash":[{"kind":"server","deletedAt":1,"record":{"name":"x"}}]}'],
-  ])('refuses a text that is %s', (_, text) => {
-    expect(() => parseDocument(text)).toThrow()
   })
 })
 

@@ -89,18 +89,40 @@ export function emptyDocument(): VaultDocument {
   return { entries: [], servers: [], passwordGroups: [], serverGroups: [] }
 }
 
+/** The document's lists, in their written order. */
+export type ListMember = 'entries' | 'servers' | 'passwordGroups' | 'serverGroups' | 'trash'
+
+/**
+ * What one list of a read document held that the store cannot use: the
+ * items of the wrong shape, or the member's whole value when it was not a
+ * list at all.
+ */
+export type KeptAside = { items: unknown[] } | { whole: unknown }
+
+export type KeptAsideMembers = Partial<Record<ListMember, KeptAside>>
+
 /**
  * Compact JSON, members in fixed order; non-ASCII characters stay as they
  * are. The trash follows the four lists, and only when it holds something.
+ * What reading kept aside is written back: a list's unusable items after its
+ * usable ones; a member that was not a list as it was, or, once its list holds
+ * something, as the list's last item.
  */
-export function serializeDocument(document: VaultDocument): string {
-  const members: Record<string, unknown> = {
-    entries: document.entries,
-    servers: document.servers,
-    passwordGroups: document.passwordGroups,
-    serverGroups: document.serverGroups,
+export function serializeDocument(document: VaultDocument, keptAside: KeptAsideMembers = {}): string {
+  const written = (member: ListMember, list: readonly unknown[]): unknown => {
+    const kept = keptAside[member]
+    if (kept === undefined) return list
+    if ('items' in kept) return [...list, ...kept.items]
+    return list.length === 0 ? kept.whole : [...list, kept.whole]
   }
-  if (document.trash && document.trash.length > 0) members.trash = document.trash
+  const members: Record<string, unknown> = {
+    entries: written('entries', document.entries),
+    servers: written('servers', document.servers),
+    passwordGroups: written('passwordGroups', document.passwordGroups),
+    serverGroups: written('serverGroups', document.serverGroups),
+  }
+  const trash = written('trash', document.trash ?? [])
+  if (!Array.isArray(trash) || trash.length > 0) members.trash = trash
   return JSON.stringify(members)
 }
 
@@ -118,47 +140,8 @@ export function parseEnvelope(text: string): StoredEnvelope {
   }
 }
 
-/**
- * Parses a decrypted document text. A missing or null list reads as empty;
- * top-level members other than the four lists and the trash are dropped.
- * Throws when the text is not JSON or not shaped like a vault document.
- */
-export function parseDocument(text: string): VaultDocument {
-  const value: unknown = JSON.parse(text)
-  if (!isObject(value)) throw new TypeError('not a vault document')
-  const document: VaultDocument = {
-    entries: readList(value.entries, isObject) as PasswordEntry[],
-    servers: readList(value.servers, isObject) as ServerRecord[],
-    passwordGroups: readList(value.passwordGroups, isString),
-    serverGroups: readList(value.serverGroups, isString),
-  }
-  const trash = readList(value.trash, isTrashedRecord)
-  if (trash.length > 0) document.trash = trash
-  return document
-}
-
-function isTrashedRecord(value: unknown): value is TrashedRecord {
-  return (
-    isObject(value) &&
-    (value.kind === 'entry' || value.kind === 'server') &&
-    typeof value.deletedAt === 'number' &&
-    isObject(value.record) &&
-    typeof value.record.id === 'string'
-  )
-}
-
-function readList<T>(value: unknown, isItem: (item: unknown) => item is T): T[] {
-  if (value === undefined || value === null) return []
-  if (!Array.isArray(value) || !value.every(isItem)) throw new TypeError('not a vault document')
-  return value
-}
-
 function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value)
-}
-
-function isString(value: unknown): value is string {
-  return typeof value === 'string'
 }
 
 /**
@@ -202,14 +185,33 @@ export const HISTORY_LIMIT = 10
  * The edited record with the stored one's password put first into its
  * `history` when the edit changed the password (time of the change: the
  * edit's `updatedAt`); older ones beyond the limit fall off. A record whose
- * password never changed has no `history` member.
+ * password never changed has no `history` member. What the history held that
+ * is not an old password (an item of another shape, or a `history` that is
+ * not a list) stays, and counts for no limit.
  */
 export function withPasswordChange<T extends RecordStamp & { password: string }>(stored: T, edited: T): T {
   if (edited.password === stored.password) return edited
   const storedHistory: unknown = (stored as Record<string, unknown>).history
-  const earlier: unknown[] = Array.isArray(storedHistory) ? storedHistory : []
-  const history = [{ password: stored.password, changedAt: edited.updatedAt }, ...earlier].slice(0, HISTORY_LIMIT)
+  const earlier: unknown[] = Array.isArray(storedHistory)
+    ? storedHistory
+    : storedHistory === undefined || storedHistory === null
+      ? []
+      : [storedHistory]
+  const history: unknown[] = [{ password: stored.password, changedAt: edited.updatedAt }]
+  let oldPasswords = 1
+  for (const item of earlier) {
+    if (isOldPassword(item)) {
+      if (oldPasswords === HISTORY_LIMIT) continue
+      oldPasswords += 1
+    }
+    history.push(item)
+  }
   return { ...edited, history }
+}
+
+// As the editor's history list shows them: anything with a password text.
+function isOldPassword(value: unknown): boolean {
+  return isObject(value) && typeof value.password === 'string'
 }
 
 /** The record without its `history` member; its time stamps stay. */

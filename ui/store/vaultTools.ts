@@ -4,12 +4,9 @@ import { triggerRef, type Ref, type ShallowRef } from 'vue'
 import { invoke } from '../bridge'
 import {
   newRecord,
-  serializeDocument,
   serializeEnvelope,
   type NewPasswordEntry,
   type PasswordEntry,
-  type ServerRecord,
-  type TrashedRecord,
 } from './vaultDocument'
 
 /** The message of the error that `changeMasterPassword` raises for a wrong current password. */
@@ -19,10 +16,9 @@ export interface VaultToolsState {
   isUnlocked: Ref<boolean>
   masterKey: Ref<string>
   entries: ShallowRef<PasswordEntry[]>
-  servers: ShallowRef<ServerRecord[]>
   passwordGroups: Ref<string[]>
-  serverGroups: Ref<string[]>
-  trash: ShallowRef<TrashedRecord[]>
+  /** The whole document as the next save writes it. */
+  documentText(): string
   salt(): string
   /** Switches the store to a new key and salt together. */
   useKey(key: string, salt: string): void
@@ -70,14 +66,7 @@ export function vaultTools(state: VaultToolsState) {
     const [check] = await invoke<[string, string]>('derive_key', { password: current, salt: state.salt() })
     if (!sameText(check, state.masterKey.value)) throw new Error(WRONG_CURRENT_PASSWORD)
     const [key, salt] = await invoke<[string, string]>('derive_key', { password: next, salt: null })
-    const documentText = serializeDocument({
-      entries: state.entries.value,
-      servers: state.servers.value,
-      passwordGroups: state.passwordGroups.value,
-      serverGroups: state.serverGroups.value,
-      trash: state.trash.value,
-    })
-    const encryptedData = await invoke<string>('encrypt_data', { data: documentText, key })
+    const encryptedData = await invoke<string>('encrypt_data', { data: state.documentText(), key })
     await invoke<null>('save_vault', { data: serializeEnvelope({ salt, encryptedData }) })
     state.useKey(key, salt)
   }
