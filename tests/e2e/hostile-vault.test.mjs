@@ -1,6 +1,8 @@
 // Damaged and hostile vault files met at start-up: the program comes up on the unlock screen,
-// every attempt to unlock says "密码错误，请重试" and leaves the program running, and the file (or
-// the directory in its place) is exactly as it was, down to its time stamp.
+// every attempt to unlock says "密码错误，请重试" (or, for a document that decrypted but is not
+// one, "密码库文件已损坏，无法读取") and leaves the program running, and the file (or the
+// directory in its place) is exactly as it was, down to its time stamp. Documents that decrypt
+// and are merely damaged open: damaged-vault.test.mjs.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -31,7 +33,7 @@ before(async () => {
   [key, salt] = await must(home, 'derive_key', { password: PASSWORD, salt: null });
   const seal = (data) => must(home, 'encrypt_data', { data, key });
   sound = await seal('{"entries":[],"servers":[],"passwordGroups":[],"serverGroups":[]}');
-  for (const text of ['[1,2]', '{"entries":"x"}']) sealed[text] = await seal(text);
+  for (const text of ['[1,2]', 'not JSON']) sealed[text] = await seal(text);
 });
 afterEach(quitAll);
 after(() => {
@@ -89,9 +91,12 @@ const DOCUMENT = /\[INFO\] Data decrypted successfully$/; // the page refused th
 const DIRECTORY = /\[ERROR\] Failed to load vault: Is a directory \(os error 21\)$/;
 const NOT_A_FILE = /\[ERROR\] Failed to load vault: Vault file is not a regular file$/;
 
+const WRONG = '密码错误，请重试';
+const DAMAGED = '密码库文件已损坏，无法读取';
+
 // [case, the file's content or a function that puts something else at its path, the log's last
-// line after each attempt]. Every case is tried with the password the sound envelope was made
-// with.
+// line after each attempt, the alert (密码错误，请重试 when not given)]. Every case is tried with
+// the password the sound envelope was made with.
 const cases = [
   ['not JSON', () => 'this is not {"salt": a vault', PARSE],
   ['empty', () => '', PARSE],
@@ -107,12 +112,8 @@ const cases = [
   ['without encryptedData', () => envelope({ salt }), ARGUMENT],
   ['encryptedData cut short', () => envelope({ salt, encryptedData: sound.slice(0, -8) }), CIPHER],
   ['one bit flipped in encryptedData', () => envelope({ salt, encryptedData: flipBit(sound, 20) }), CIPHER],
-  ['a document that is an array', () => envelope({ salt, encryptedData: sealed['[1,2]'] }), DOCUMENT],
-  [
-    'a document whose entries are a text',
-    () => envelope({ salt, encryptedData: sealed['{"entries":"x"}'] }),
-    DOCUMENT,
-  ],
+  ['a document that is an array', () => envelope({ salt, encryptedData: sealed['[1,2]'] }), DOCUMENT, DAMAGED],
+  ['a document that is not JSON', () => envelope({ salt, encryptedData: sealed['not JSON'] }), DOCUMENT, DAMAGED],
   ['a file of 100 MiB', hugeEnvelope, CIPHER],
   ['a directory', directory, DIRECTORY],
   ['a symbolic link to a directory', linkToDirectory, DIRECTORY],
@@ -165,7 +166,7 @@ function loads(app) {
 // One attempt: the password typed and the button pressed, then the alert, an empty field and one
 // more load_vault in the log, which ends as `lastLine` says. The alert is closed again, so the next
 // attempt shows its own.
-async function failedAttempt(app, lastLine) {
+async function failedAttempt(app, lastLine, alert) {
   const { session } = app;
   const before = loads(app);
   const field = await typeInto(session, 'input[placeholder="输入主密码"]', PASSWORD);
@@ -173,7 +174,7 @@ async function failedAttempt(app, lastLine) {
   await waitFor(
     async () =>
       loads(app) === before + 1 &&
-      (await texts(session, '.error-alert .el-alert__title')).join() === '密码错误，请重试' &&
+      (await texts(session, '.error-alert .el-alert__title')).join() === alert &&
       (await field.property('value')) === '',
     'the attempt to fail',
     ATTEMPT_TIMEOUT_MS,
@@ -195,7 +196,7 @@ describe('hostile vault files', () => {
     await unlock(app, PASSWORD);
   });
 
-  for (const [name, make, lastLine] of cases) {
+  for (const [name, make, lastLine, alert = WRONG] of cases) {
     test(name, async () => {
       const home = freshHome();
       const file = vaultPath(home);
@@ -205,8 +206,8 @@ describe('hostile vault files', () => {
 
       const app = await launch(display, home);
       await app.waitForPath('/unlock');
-      await failedAttempt(app, lastLine);
-      await failedAttempt(app, lastLine);
+      await failedAttempt(app, lastLine, alert);
+      await failedAttempt(app, lastLine, alert);
       assert.equal(await app.session.execute('return location.pathname'), '/unlock');
       assert.equal(app.read('status'), '', 'the program is still running');
       await app.quit();
