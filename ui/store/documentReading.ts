@@ -50,31 +50,38 @@ export function readDocument(text: string): ReadDocument {
   }
   const trash = read('trash', isTrashedRecord)
 
+  // The lists are the parsed text's own arrays, so records are given their ids in place.
   const ids = { entry: new Set<string>(), server: new Set<string>() }
   let freshIds = 0
   const withUsableId = (record: Member, taken: Set<string>): Member => {
-    let id = record.id
-    if (typeof id !== 'string' || id === '' || taken.has(id)) {
-      id = crypto.randomUUID()
-      freshIds += 1
-      record = { ...record, id }
+    const id = record.id
+    if (typeof id === 'string' && id !== '' && !taken.has(id)) {
+      taken.add(id)
+      return record
     }
-    taken.add(id as string)
-    return record
+    const fresh = crypto.randomUUID()
+    taken.add(fresh)
+    freshIds += 1
+    return { ...record, id: fresh }
   }
-  document.entries = document.entries.map((record) => withUsableId(record, ids.entry) as PasswordEntry)
-  document.servers = document.servers.map((record) => withUsableId(record, ids.server) as ServerRecord)
-  const repairedTrash = trash.map((trashed) => {
+  const giveIds = (records: Member[], taken: Set<string>): void => {
+    for (let i = 0; i < records.length; i += 1) records[i] = withUsableId(records[i]!, taken)
+  }
+  giveIds(document.entries, ids.entry)
+  giveIds(document.servers, ids.server)
+  for (let i = 0; i < trash.length; i += 1) {
+    const trashed = trash[i]!
     const record = withUsableId(trashed.record, ids[trashed.kind])
-    return record === trashed.record ? trashed : ({ ...trashed, record } as TrashedRecord)
-  })
-  if (repairedTrash.length > 0) document.trash = repairedTrash
+    if (record !== trashed.record) trash[i] = { ...trashed, record } as TrashedRecord
+  }
+  if (trash.length > 0) document.trash = trash
   return { document, keptAside, freshIds }
 }
 
 function splitList<T>(value: unknown, isUsable: (item: unknown) => item is T): { usable: T[]; kept?: KeptAside } {
   if (value === undefined || value === null) return { usable: [] }
   if (!Array.isArray(value)) return { usable: [], kept: { whole: value } }
+  if (value.every(isUsable)) return { usable: value }
   const usable: T[] = []
   const items: unknown[] = []
   for (const item of value as unknown[]) {
