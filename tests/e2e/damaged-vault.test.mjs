@@ -65,7 +65,7 @@ const cases = [
     ['Gamma', 'Delta', 'Beta', 'Epsilon'],
   ],
   [
-    'trash items and histories of the wrong shapes, lists of the wrong types',
+    'trash items and histories of the wrong shapes, lists of the wrong types, members a newer program wrote',
     {
       entries: [
         entryRecord('e1', 'Alpha', 'a', { history: 'old' }),
@@ -83,6 +83,8 @@ const cases = [
         { kind: 'entry', deletedAt: NOW, record: withoutId(entryRecord('', 'Gone', 'g')), why: 'kept' },
         { kind: 'entry', deletedAt: NOW, record: entryRecord('e1', 'Twin', 't') },
       ],
+      browserPairings: [{ name: 'from a newer Lockwren' }],
+      settings: { sort: 'title' },
     },
     'Beta',
     'Gamma',

@@ -18,7 +18,7 @@ const rewritten = (text: string) => {
 }
 
 describe('readDocument', () => {
-  it('reads missing or null lists as empty, drops unknown top-level members, keeps unknown record members', () => {
+  it('reads missing or null lists as empty, keeps unknown top-level members after the known ones and unknown record members', () => {
     const text = '{"meta":{"v":1},"entries":[{"title":"t","id":"x","extra":[1]}],"servers":null}'
     const { document, keptAside, freshIds } = readDocument(text)
     expect(document).toEqual({
@@ -29,7 +29,7 @@ describe('readDocument', () => {
     })
     expect(freshIds).toBe(0)
     expect(serializeDocument(document, keptAside)).toBe(
-      '{"entries":[{"title":"t","id":"x","extra":[1]}],"servers":[],"passwordGroups":[],"serverGroups":[]}',
+      '{"entries":[{"title":"t","id":"x","extra":[1]}],"servers":[],"passwordGroups":[],"serverGroups":[],"meta":{"v":1}}',
     )
   })
 

@@ -21,12 +21,21 @@ export interface ReadDocument {
 
 type Member = Record<string, unknown>
 
+const KNOWN_MEMBERS: ReadonlySet<string> = new Set<ListMember>([
+  'entries',
+  'servers',
+  'passwordGroups',
+  'serverGroups',
+  'trash',
+])
+
 /**
  * Reads a decrypted document text. Throws only when the text is not JSON
  * (the parser's error) or not a JSON object.
  *
  * A missing or null list reads as empty; top-level members other than the
- * four lists and the trash are dropped. A record is any object; one whose
+ * four lists and the trash are kept aside as they are, to be written back
+ * after them (a newer program's members survive this one's saves). A record is any object; one whose
  * id is missing, not a text, empty, or already used by a record of its kind
  * (the trash included) gets a fresh random id. Everything else that cannot
  * be used (a list member that is not a list, a record that is not an object,
@@ -49,6 +58,11 @@ export function readDocument(text: string): ReadDocument {
     serverGroups: read('serverGroups', isString),
   }
   const trash = read('trash', isTrashedRecord)
+  for (const [name, member] of Object.entries(value)) {
+    if (KNOWN_MEMBERS.has(name)) continue
+    keptAside.unknownMembers ??= {}
+    keptAside.unknownMembers[name] = member
+  }
 
   // The lists are the parsed text's own arrays, so records are given their ids in place.
   const ids = { entry: new Set<string>(), server: new Set<string>() }

@@ -110,6 +110,8 @@ describe('a damaged vault document', () => {
         servers: { name: 'not a list' },
         passwordGroups: ['g', 3],
         serverGroups: 'none',
+        browserPairings: [{ name: 'from a newer program' }],
+        settings: { sort: 'title' },
       } as Document,
     ],
   ])('with %s opens, takes an edit and a delete, and opens again with every member kept', async (_, document) => {

@@ -145,12 +145,12 @@ describe('unlockVault', () => {
     expect(h.relay.names()).toEqual(['load_vault'])
   })
 
-  it('opens a document holding only entries and saves all four lists in order', async () => {
+  it('opens a document holding only entries and saves all four lists in order, a member it does not know after them', async () => {
     await h.open('{"entries":[{"title":"t","id":"e1"}],"version":3}')
     expect(h.store.servers).toEqual([])
     await h.store.saveEntries()
     expect(h.native.storedDocument()).toBe(
-      '{"entries":[{"title":"t","id":"e1"}],"servers":[],"passwordGroups":[],"serverGroups":[]}',
+      '{"entries":[{"title":"t","id":"e1"}],"servers":[],"passwordGroups":[],"serverGroups":[],"version":3}',
     )
   })
 })

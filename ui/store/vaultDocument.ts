@@ -99,14 +99,18 @@ export type ListMember = 'entries' | 'servers' | 'passwordGroups' | 'serverGroup
  */
 export type KeptAside = { items: unknown[] } | { whole: unknown }
 
-export type KeptAsideMembers = Partial<Record<ListMember, KeptAside>>
+export type KeptAsideMembers = Partial<Record<ListMember, KeptAside>> & {
+  /** Top-level members that this program does not know, as they were read, in their order. */
+  unknownMembers?: Record<string, unknown>
+}
 
 /**
  * Compact JSON, members in fixed order; non-ASCII characters stay as they
  * are. The trash follows the four lists, and only when it holds something.
  * What reading kept aside is written back: a list's unusable items after its
  * usable ones; a member that was not a list as it was, or, once its list holds
- * something, as the list's last item.
+ * something, as the list's last item; members this program does not know
+ * last, as they were.
  */
 export function serializeDocument(document: VaultDocument, keptAside: KeptAsideMembers = {}): string {
   const written = (member: ListMember, list: readonly unknown[]): unknown => {
@@ -123,7 +127,7 @@ export function serializeDocument(document: VaultDocument, keptAside: KeptAsideM
   }
   const trash = written('trash', document.trash ?? [])
   if (!Array.isArray(trash) || trash.length > 0) members.trash = trash
-  return JSON.stringify(members)
+  return JSON.stringify(Object.assign(members, keptAside.unknownMembers))
 }
 
 export function serializeEnvelope(envelope: VaultEnvelope): string {
