@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "core/wipe.h"
 #include "storage/os_error.h"
 
 namespace lockwren::storage {
@@ -135,6 +138,20 @@ Status write_atomically(const std::filesystem::path& target, std::string_view da
   return ok_status();
 }
 
+// Wipes what was read so far and hands on the error.
+Error dropped(std::string& bytes, Error error) {
+  wipe(bytes);
+  return error;
+}
+
+// Moves `bytes` into a larger buffer and wipes the one it leaves.
+void grow_wiping(std::string& bytes, std::size_t size) {
+  std::string larger(size, '\0');
+  std::memcpy(larger.data(), bytes.data(), bytes.size());
+  wipe(bytes);
+  bytes.swap(larger);
+}
+
 }  // namespace
 
 Result<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_size) {
@@ -147,20 +164,26 @@ Result<std::string> read_whole_file(const std::filesystem::path& path, std::size
   if (S_ISDIR(info.st_mode)) return os_error(EISDIR);
   if (!S_ISREG(info.st_mode)) return Error{kNotARegularFile};
   if (static_cast<std::uintmax_t>(info.st_size) > max_size) return too_large(max_size);
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char chunk[64 * 1024];
+  // Read straight into the string handed back, so that no buffer of this function keeps a copy
+  // of what the file holds (an export is the whole vault in the clear). One byte more than the
+  // size shows whether the file grew while it was read.
+  std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t filled = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (filled == bytes.size()) {
+      if (filled > max_size) return dropped(bytes, too_large(max_size));
+      grow_wiping(bytes, std::min(bytes.size() * 2, max_size + 1));
+    }
+    const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return os_error(errno);
+      return dropped(bytes, os_error(errno));
     }
-    // The file may grow while it is read.
-    if (bytes.size() + static_cast<std::size_t>(n) > max_size) return too_large(max_size);
-    bytes.append(chunk, static_cast<std::size_t>(n));
+    filled += static_cast<std::size_t>(n);
   }
+  if (filled > max_size) return dropped(bytes, too_large(max_size));
+  bytes.resize(filled);
   return bytes;
 }
 
