@@ -95,6 +95,20 @@ describe('the health store', () => {
     expect(estimated).toEqual(['weak-1', 'shared-pw', 'strong-3'])
   })
 
+  it('a record deleted for good takes its password out of the strengths, unless another record has it', async () => {
+    const health = await openHealth()
+    await health.open()
+    await h.store.deleteEntry('e1')
+    await h.store.deleteEntry('e2')
+    await h.store.emptyTrash()
+    // weak-1 was only e1's; shared-pw is s1's too.
+    expect(health.cachedCount()).toBe(2)
+    estimated.length = 0
+    await health.check()
+    expect(estimated).toEqual([])
+    expect(health.report.reused).toEqual([])
+  })
+
   it('a lock stops a check under way; its strengths are not kept', async () => {
     const health = await openHealth()
     let turns = 0

@@ -13,6 +13,13 @@ import { checksInWorker, type WorkerChecks } from './strengthWorkerClient'
 
 const NOTHING: HealthReport = { weak: [], reused: [], old: [] }
 
+// A record's password and its old ones.
+function passwordsOf(record: { password: string; history?: unknown }): string[] {
+  const history = Array.isArray(record.history) ? record.history : []
+  const old = history.map((item: unknown) => (item as { password?: unknown } | null)?.password)
+  return [record.password, ...old.filter((password): password is string => typeof password === 'string')]
+}
+
 export const useHealthStore = defineStore('health', () => {
   const vault = useVaultStore()
   const cache = new StrengthCache()
@@ -120,6 +127,16 @@ export const useHealthStore = defineStore('health', () => {
     toCheck.value = 0
     cacheVersion.value += 1
   }
+
+  // A record deleted for good takes its passwords out of the cache, unless another record still
+  // has one; the Worker that was given them ends, and the next check starts a new one.
+  vault.onRecordsPurged((records) => {
+    const inUse = new Set(passwords())
+    const gone = records.flatMap(passwordsOf).filter((password) => !inUse.has(password))
+    if (cache.drop(gone) === 0) return
+    inWorker?.stop()
+    cacheVersion.value += 1
+  })
 
   watch(
     () => vault.isUnlocked,

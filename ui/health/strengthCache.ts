@@ -27,6 +27,15 @@ export class StrengthCache {
     passwords.forEach((password, index) => this.strengths.set(password, strengths[index]!))
   }
 
+  /** Forgets these passwords; returns how many it held. */
+  drop(passwords: Iterable<string>): number {
+    let dropped = 0
+    for (const password of passwords) {
+      if (this.strengths.delete(password)) dropped += 1
+    }
+    return dropped
+  }
+
   clear(): void {
     this.strengths.clear()
   }

@@ -3,6 +3,7 @@ import { computed } from 'vue'
 import { entry, server } from '../testing/fixtures'
 import { RECORD_KINDS } from '../screens/main/recordKinds'
 import { visibleRecords } from '../screens/main/list/visibleRecords'
+import { forgetSearchedRecords } from '../store/textSearch'
 import { loadPinyin, warmPinyin } from './pinyinSearch'
 
 // The real library, watched: how often it converts a text.
@@ -121,5 +122,14 @@ describe('pinyin search of the list', () => {
     const edited = [{ ...records[0]!, title: '微博' }, records[1]!]
     expect(shownEntries(edited, 'wb')).toEqual(['a'])
     expect(converted.texts).toEqual(['微信', '淘宝', '张三', '微博'])
+  })
+
+  it('keeps no forms of a record the search was told to forget', async () => {
+    const record = entry('a', { title: '微信' })
+    await warmPinyin([record], RECORD_KINDS.passwords.searched)
+    expect(shownEntries([record], 'wx')).toEqual(['a'])
+    forgetSearchedRecords([record])
+    record.title = ''
+    expect(shownEntries([record], 'wx')).toEqual([])
   })
 })

@@ -4,7 +4,7 @@
 // screen starts loading them when it mounts, and until they are in, the search
 // keeps its plain text rule.
 import { shallowRef } from 'vue'
-import type { SearchedMembers } from '../store/textSearch'
+import { registerRecordCache, type SearchedMembers } from '../store/textSearch'
 import { compactQuery, formsMatch, pinyinForms, type PinyinConverter, type PinyinForms } from './pinyinForms'
 
 type SearchedRecord = { readonly [member: string]: unknown }
@@ -36,6 +36,7 @@ function formsFor(members: SearchedMembers): WeakMap<SearchedRecord, readonly Pi
   if (byRecord === undefined) {
     byRecord = new WeakMap()
     formsByMembers.set(members, byRecord)
+    registerRecordCache(byRecord)
   }
   return byRecord
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { matchesQuery, type SearchedMembers } from './textSearch'
+import { forgetSearchedRecords, matchesQuery, type SearchedMembers } from './textSearch'
 
 const NAME_AND_USER: SearchedMembers = { lowered: ['name', 'username'] }
 const IP_LOWERED: SearchedMembers = { lowered: ['ip'] }
@@ -39,5 +39,19 @@ describe('matchesQuery', () => {
     const second = { ip: 'FE80::1' }
     expect(matchesQuery(second, 'fe80', IP_AS_STORED)).toBe(false)
     expect(matchesQuery(second, 'fe80', IP_LOWERED)).toBe(true)
+  })
+})
+
+describe('forgetSearchedRecords', () => {
+  it('drops the texts kept for a record, so an emptied record is no longer found by its old ones', () => {
+    const kept = { name: 'Alpha', username: 'u' }
+    const forgotten = { name: 'Alpha', username: 'u' }
+    for (const record of [kept, forgotten]) expect(matchesQuery(record, 'alpha', NAME_AND_USER)).toBe(true)
+    forgetSearchedRecords([forgotten])
+    kept.name = ''
+    forgotten.name = ''
+    // The kept record's cache still holds its old text; the forgotten one's holds nothing.
+    expect(matchesQuery(kept, 'alpha', NAME_AND_USER)).toBe(true)
+    expect(matchesQuery(forgotten, 'alpha', NAME_AND_USER)).toBe(false)
   })
 })

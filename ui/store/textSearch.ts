@@ -19,11 +19,28 @@ type SearchedRecord = { readonly [member: string]: unknown }
 // never goes stale, and it goes away with its record.
 const textsByMembers = new WeakMap<SearchedMembers, WeakMap<SearchedRecord, readonly string[]>>()
 
+// Every cache that keeps texts by record object, this module's and the pinyin search's, so that a
+// record deleted for good leaves none of its texts behind even while something still holds it.
+const recordCaches: Array<WeakMap<SearchedRecord, unknown>> = []
+
+/** Lets `forgetSearchedRecords` reach a cache of texts kept by record object. */
+export function registerRecordCache(cache: WeakMap<SearchedRecord, unknown>): void {
+  recordCaches.push(cache)
+}
+
+/** Drops whatever the search caches keep for these records. */
+export function forgetSearchedRecords(records: Iterable<SearchedRecord>): void {
+  for (const record of records) {
+    for (const cache of recordCaches) cache.delete(record)
+  }
+}
+
 function searchedTexts(record: SearchedRecord, members: SearchedMembers): readonly string[] {
   let byRecord = textsByMembers.get(members)
   if (byRecord === undefined) {
     byRecord = new WeakMap()
     textsByMembers.set(members, byRecord)
+    registerRecordCache(byRecord)
   }
   let texts = byRecord.get(record)
   if (texts === undefined) {

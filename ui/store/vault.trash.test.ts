@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { documentOf, entry, server } from '../testing/fixtures'
+import { fail } from '../testing/relayDouble'
 import { PASSWORD, useVaultHarness } from '../testing/vaultHarness'
+import { matchesQuery } from './textSearch'
 import { TRASH_KEPT_MS } from './vaultTrash'
 
 const DOCUMENT = documentOf({
@@ -85,6 +87,42 @@ describe('the trash', () => {
         }),
       ),
     )
+  })
+
+  it('a record deleted for good is emptied where the page still holds it, and the search forgets it', async () => {
+    await h.open(
+      documentOf({
+        entries: [
+          entry('e1', { title: 'Purged', history: [{ password: 'old-secret', changedAt: 1 }], otp: 'otpauth://totp/x?secret=ABC' }),
+          entry('e2', { title: 'Emptied' }),
+          entry('e3', { title: 'Restored' }),
+        ],
+      }),
+    )
+    expect(h.store.searchEntries('purged')).toHaveLength(1)
+    const [first, second, third] = [await h.store.deleteEntry('e1'), await h.store.deleteEntry('e2'), await h.store.deleteEntry('e3')]
+    const record = (deletion: typeof first) => deletion.moved[0]!.trashed.record as unknown as Record<string, unknown>
+    await h.store.purgeFromTrash(first.moved[0]!.trashed)
+    expect(record(first)).toEqual({ title: '', username: '', password: '', notes: '', id: '', createdAt: 0, updatedAt: 0, history: [], otp: '' })
+    expect(matchesQuery(record(first), 'purged', { lowered: ['title'] })).toBe(false)
+    expect(record(second).title).toBe('Emptied')
+
+    // A record put back before the trash is emptied keeps everything.
+    await h.store.undoDelete(third)
+    await h.store.emptyTrash()
+    expect(record(second).password).toBe('')
+    expect(h.store.entries).toEqual([entry('e3', { title: 'Restored' })])
+    expect(record(third)).toBe(h.store.entries[0])
+  })
+
+  it('a purge whose save fails puts the record back untouched', async () => {
+    await h.open(DOCUMENT)
+    await h.store.deleteEntry('e2')
+    const trashed = h.store.trash[0]!
+    h.relay.on('save_vault', fail('disk full'))
+    await expect(h.store.purgeFromTrash(trashed)).rejects.toThrow('disk full')
+    expect(h.store.trash).toEqual([trashed])
+    expect(trashed.record).toEqual(entry('e2'))
   })
 
   it('records deleted longer ago than the kept time are gone at unlock and from the next save', async () => {

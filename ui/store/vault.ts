@@ -1,7 +1,8 @@
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef, triggerRef, type ComputedRef, type Ref, type ShallowRef } from 'vue'
 import { invoke } from '../bridge'
-import { matchesQuery, type SearchedMembers } from './textSearch'
+import { emptyPurgedRecord } from './purgedRecords'
+import { forgetSearchedRecords, matchesQuery, type SearchedMembers } from './textSearch'
 import { putBack, removeWhere, withItemRestored, withoutItem } from './undo'
 import { vaultTools } from './vaultTools'
 import { unexpired, vaultTrash, type Deletion } from './vaultTrash'
@@ -331,6 +332,24 @@ export const useVaultStore = defineStore('vault', () => {
     })
   }
 
+  // Told of each saved purge before its records are emptied (the health store forgets their passwords).
+  const purgeListeners: Array<(records: readonly AnyRecord[]) => void> = []
+
+  /** Calls `listener` with the records of each saved purge, while they still hold their members. */
+  function onRecordsPurged(listener: (records: readonly AnyRecord[]) => void): void {
+    purgeListeners.push(listener)
+  }
+
+  // A record object that is in a list or the trash again (put back meanwhile) is not touched.
+  function forgetPurged(records: readonly AnyRecord[]): void {
+    const kept = new Set<object>([...entries.value, ...servers.value, ...trash.value.map((trashed) => trashed.record)])
+    const gone = records.filter((record) => !kept.has(record))
+    if (gone.length === 0) return
+    forgetSearchedRecords(gone)
+    for (const listener of purgeListeners) listener(gone)
+    gone.forEach(emptyPurgedRecord)
+  }
+
   const { moveToTrash, undoDelete, restoreFromTrash, purgeFromTrash, emptyTrash } = vaultTrash({
     entries,
     servers,
@@ -338,6 +357,7 @@ export const useVaultStore = defineStore('vault', () => {
     serverGroups,
     trash,
     saveOrUndo,
+    forgetPurged,
   })
 
   /** Moves the record to the trash; what it returns lets `undoDelete` put it back in its place. */
@@ -448,6 +468,7 @@ export const useVaultStore = defineStore('vault', () => {
     restoreFromTrash,
     purgeFromTrash,
     emptyTrash,
+    onRecordsPurged,
     generatePassword,
     importEntries,
     changeMasterPassword,

@@ -21,6 +21,8 @@ export interface VaultTrashState {
   trash: ShallowRef<TrashedRecord[]>
   /** Saves; when the save fails, runs the undo (unless the vault was locked or opened since) and passes the error on. */
   saveOrUndo(undo: () => void): Promise<void>
+  /** Lets go of what the page keeps of records that a saved purge deleted for good. */
+  forgetPurged(records: readonly AnyRecord[]): void
 }
 
 type AnyRecord = PasswordEntry | ServerRecord
@@ -110,6 +112,7 @@ export function vaultTrash(state: VaultTrashState) {
     await state.saveOrUndo(() => {
       state.trash.value = putBack(state.trash.value, removed, sameItem)
     })
+    state.forgetPurged(removed.map(({ item }) => item.record))
   }
 
   /** Deletes one trashed record for good. */
