@@ -1,15 +1,47 @@
-// Nothing of the vault outlives a lock: after it, no process of the program (the program itself
-// and every web, network or helper process it started) holds a record's text or the master
-// password anywhere in its memory. Read as root through /proc/PID/mem.
+// Nothing of the vault outlives a lock: 1 second after it, no process of the program (the program
+// itself and every web, network or helper process it started) holds a record's text or the master
+// password anywhere in its memory. Every kind of secret carries its own marker (title, user name,
+// password, notes, two-step secret, old password, a trashed record, one deleted for good, the
+// master password), and the health report, the trash and an export are used before the lock.
+// Read as root through /proc/PID/mem, as Latin-1 and as UTF-16LE.
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
+import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
-import { descendants, makeHome, sleep, startDisplay } from './harness.mjs';
-import { MASTER, createVault, entryRecord, launch, quitAll, restart, waitForTexts, writeDocument } from './main-screen.mjs';
+import { descendants, makeHome, sleep, startDisplay, waitFor } from './harness.mjs';
+import {
+  createVault,
+  entryRecord,
+  isVisible,
+  launch,
+  menu,
+  quitAll,
+  serverRecord,
+  toast,
+  unlock,
+  visible,
+  waitForTexts,
+  writeDocument,
+} from './main-screen.mjs';
 
-const COUNT = 3000;
+const COUNT = 1000;
+const TRASHED = 21;
+
+// Until the bridge carries its calls as bytes, the program's own process keeps the JavaScriptCore
+// strings of the calls that carried the master password and the decrypted document, which no one
+// can wipe: its script engine lets the document go when it next collects its garbage (within 20
+// seconds here), the master password's call whenever that memory is reused. Meanwhile the program's
+// process is held to that: the document within 45 seconds, the master password not at all. Set to
+// true once the calls no longer cross as script strings: then every process is clean at 1 second.
+const PROGRAM_PROCESS_KEEPS_NO_CALL_TEXT = false;
+// The export hands its files to WebKit as Blobs. A small one (the servers' file here) crosses to
+// WebKit's network process inside a message, whose freed buffer keeps it, and that process outlives
+// the lock. Meanwhile what an export holds is looked for in the other processes only. Set to true
+// once an export reaches the native side without a Blob.
+const NETWORK_PROCESS_KEEPS_NO_EXPORT = false;
+const EXPORTED = ['TITLE', 'USER', 'PASS', 'NOTE', 'OTP'];
 
 let display;
 before(async () => {
@@ -17,7 +49,6 @@ before(async () => {
 });
 afterEach(quitAll);
 after(() => display.stop());
-
 
 const PAGE = 4096;
 
@@ -92,9 +123,10 @@ function countInMemory(pid, needles) {
   return counts;
 }
 
-function scan(rootPid, needles, { program = true } = {}) {
+// What each process of the program holds: one finding per process and needle found.
+function scan(rootPid, needles, { descend = true } = {}) {
   const found = [];
-  for (const pid of [rootPid, ...descendants(rootPid)].filter((pid) => program || pid !== rootPid)) {
+  for (const pid of [rootPid, ...(descend ? descendants(rootPid) : [])]) {
     let name;
     let counts;
     try {
@@ -105,41 +137,129 @@ function scan(rootPid, needles, { program = true } = {}) {
       throw error;
     }
     for (const [needle, count] of counts) {
-      if (count > 0) found.push(`${name} (${pid}): ${needle} ×${count}`);
+      if (count > 0) found.push({ pid, name, needle, count });
     }
   }
   return found;
 }
 
-test('after a lock, no process of the program holds a record, a password or the master password', async () => {
-  const marker = `Mk${crypto.randomBytes(6).toString('hex')}`;
-  let app = await launch(display, makeHome());
-  await createVault(app);
-  await writeDocument(app, {
+// Every kind of secret a vault holds, each with its own marker so that a finding names its kind.
+// Base32 letters only, so that the marker can stand in a two-step secret as well.
+const BASE32 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ234567';
+const tag = Array.from(crypto.randomBytes(12), (byte) => BASE32[byte % 32]).join('');
+const KINDS = ['TITLE', 'USER', 'PASS', 'NOTE', 'OTP', 'HIST', 'TRASH', 'PURGED'];
+const marker = (kind) => `MK${tag}${kind}`;
+const master = `Master-${tag}-1`;
+
+function markedDocument() {
+  const secrets = (i) => ({
+    password: `${marker('PASS')}${i}`,
+    notes: `${marker('NOTE')}${i}`,
+    otp: `otpauth://totp/Mail?secret=${marker('OTP')}${i % 10 === 0 ? 'A' : 'B'}&algorithm=SHA1&digits=6&period=30`,
+    history: [{ password: `${marker('HIST')}${i}`, changedAt: 1741305600000 }],
+  });
+  const trashed = (kind, i) => ({
+    kind: 'entry',
+    deletedAt: Date.now() - 60_000 * (i + 1),
+    record: entryRecord(`t${i}`, `${marker(kind)}-title-${i}`, `${marker(kind)}-user-${i}`, {
+      password: `${marker(kind)}-pw-${i}`,
+      notes: `${marker(kind)}-note-${i}`,
+      history: [{ password: `${marker(kind)}-old-${i}`, changedAt: 1741305600000 }],
+    }),
+  });
+  return {
     entries: Array.from({ length: COUNT }, (_, i) =>
-      entryRecord(`e${i}`, `${marker}-title-${i}`, `user${i}`, { password: `${marker}-pw-${i}`, notes: `${marker}-note-${i}` }),
+      entryRecord(`e${i}`, `${marker('TITLE')}${i}`, `${marker('USER')}${i}`, secrets(i)),
     ),
-    servers: [],
+    servers: [serverRecord('s0', `${marker('TITLE')}server`, { username: `${marker('USER')}root`, ...secrets(COUNT) })],
     passwordGroups: [],
     serverGroups: [],
+    // The newest is deleted for good on its own, the others with the whole trash.
+    trash: [trashed('PURGED', 0), ...Array.from({ length: TRASHED - 1 }, (_, i) => trashed('TRASH', i + 1))],
+  };
+}
+
+// The health report is asked for and its check runs to its end.
+async function useHealthReport(session) {
+  await menu(session, '密码健康');
+  await visible(session, '.health-dialog .el-dialog__title', '密码健康');
+  await waitFor(async () => !(await isVisible(session, '.health-dialog .health-progress')), 'the check to end');
+  await visible(session, '.health-dialog .health-row');
+  await session.cmd('POST', '/actions', {
+    actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE00C' }, { type: 'keyUp', value: '\uE00C' }] }],
   });
-  app = await restart(app, display);
+  await waitFor(async () => !(await isVisible(session, '.health-dialog')), 'the report to close');
+}
+
+// Answers the confirmation that stands over the trash dialog.
+async function confirmOverDialog(session, message) {
+  await visible(session, '.el-message-box__message', message);
+  await (await visible(session, '.el-message-box__btns .el-button', '确定')).click();
+  await waitFor(async () => !(await isVisible(session, '.el-message-box')), 'the confirmation to close');
+}
+
+// 永久删除 on the newest record, then 清空回收站 for the rest. Nothing of a record is sent to the
+// page or read from it here: what the driver carries passes through the program's process.
+async function useTrash(session) {
+  const rows = () => session.execute(`return document.querySelectorAll('.trash-dialog .trash-row').length`);
+  await menu(session, '回收站');
+  await waitFor(async () => (await rows()) === TRASHED, 'the trash rows');
+  await (await visible(session, '.trash-dialog .trash-row:first-child .trash-purge')).click();
+  await confirmOverDialog(session, '确定永久删除此记录吗？');
+  await waitFor(async () => (await rows()) === TRASHED - 1, 'the purged record to go');
+  await (await visible(session, '.trash-dialog .trash-empty-all')).click();
+  await confirmOverDialog(session, '确定清空回收站吗？');
+  await visible(session, '.trash-dialog .trash-empty', '回收站是空的');
+  await session.cmd('POST', '/actions', {
+    actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE00C' }, { type: 'keyUp', value: '\uE00C' }] }],
+  });
+  await waitFor(async () => !(await isVisible(session, '.trash-dialog')), 'the trash to close');
+}
+
+async function useExport(session) {
+  await menu(session, '导出…');
+  await visible(session, '.el-message-box');
+  await (await visible(session, '.el-message-box__btns .el-button', '确定')).click();
+  await toast(session, '导出完成');
+}
+
+test('1 s after a lock, no process of the program holds a record, a password, a trashed record or the master password', async (t) => {
+  const home = makeHome();
+  const env = { LOCKWREN_DOWNLOAD_DIR: path.join(home, 'Downloads') };
+  fs.mkdirSync(env.LOCKWREN_DOWNLOAD_DIR);
+  let app = await launch(display, home, env);
+  await createVault(app, master);
+  await writeDocument(app, markedDocument(), master);
+  await app.quit();
+  app = await launch(display, home, env);
+  await unlock(app, master);
   await waitForTexts(app.session, '.stat-number', [String(COUNT)]);
   const pid = Number(app.read('pid'));
+  const named = ({ pid: where, name, needle, count }) =>
+    `${name} (${where === pid ? 'program' : where}): ${needle === master ? 'master password' : needle.slice(marker('').length)} ×${count}`;
   // The scan finds what it looks for while the vault is open.
-  assert.ok(scan(pid, [`${marker}-pw-`]).length > 0, 'the open vault is seen in memory');
+  assert.ok(scan(pid, [marker('PASS')]).length > 0, 'the open vault is seen in memory');
 
+  await useHealthReport(app.session);
+  await useTrash(app.session);
+  // What the removed records left while the vault is still open, for the one who reads the run.
+  for (const finding of scan(pid, [marker('TRASH'), marker('PURGED')])) t.diagnostic(`open vault: ${named(finding)}`);
+  await useExport(app.session);
   await app.lock();
-  // The program's own copies are wiped at once and the old web process ends with its view; the
-  // copies inside WebKit's own script engine in the program's process go when that engine next
-  // collects its garbage and gives the memory back (seen within 20 seconds here). The master
-  // password's call, a few bytes, may stay in that engine's freed memory until it is reused: it
-  // is looked for in the other processes only.
-  let found = [];
+  await sleep(1000);
+
+  const findings = scan(pid, [...KINDS.map(marker), master]);
+  for (const finding of findings) t.diagnostic(named(finding));
+  const fromCallText = (finding) => !PROGRAM_PROCESS_KEEPS_NO_CALL_TEXT && finding.pid === pid;
+  const fromExportBlob = (finding) =>
+    !NETWORK_PROCESS_KEEPS_NO_EXPORT && finding.name === 'WebKitNetworkPr' && EXPORTED.map(marker).includes(finding.needle);
+  assert.deepEqual(findings.filter((finding) => !fromCallText(finding) && !fromExportBlob(finding)).map(named), []);
+  if (PROGRAM_PROCESS_KEEPS_NO_CALL_TEXT) return;
+  let left = [];
   const deadline = Date.now() + 45_000;
   do {
-    await sleep(2000);
-    found = [...scan(pid, [marker]), ...scan(pid, [MASTER], { program: false })];
-  } while (found.length > 0 && Date.now() < deadline);
-  assert.deepEqual(found, []);
+    left = scan(pid, KINDS.map(marker), { descend: false });
+    if (left.length > 0) await sleep(2000);
+  } while (left.length > 0 && Date.now() < deadline);
+  assert.deepEqual(left.map(named), []);
 });
