@@ -8,13 +8,19 @@
 //   - add: from the editor's 确定 to the toast 密码已添加, the save of the whole vault included;
 //   - health report: from Ctrl+Shift+H to the report painted with every password checked, the
 //     first time in a program (the estimator loaded and each password checked), in each fresh-start
-//     program after its unlocks, and again later (from the strengths kept in memory).
+//     program after its unlocks, and again later (from the strengths kept in memory);
+//   - trash: with 100,000 trash items (LOCKWREN_UI_PERF_TRASH; 0 leaves it out) beside 1,000 + 1,000
+//     records, from the click on 更多 → 回收站 to the dialog painted with its newest item first, in
+//     a fresh program each run, and the web process's memory (PSS and USS, from
+//     /proc/PID/smaps_rollup) at its highest while the dialog opens and a second after it was
+//     drawn, less what it was before the click.
 // Times are taken inside the page (performance.now()), so WebDriver round trips do not count.
 // "Painted" is the end of the frame that draws the change: a MutationObserver sees the change,
 // then a task queued from the next animation frame runs once that frame is laid out and drawn.
 //
-//   node bench/ui-perf.mjs [runs]          (LOCKWREN_UI_PERF_SIZES=1000,10000 by default;
-//                                           LOCKWREN_UI_PERF_WEAK_SHARE=0.02 gives 2 % weak passwords)
+//   node bench/ui-perf.mjs [runs]          (LOCKWREN_UI_PERF_SIZES=1000,10000 by default, 0 for none;
+//                                           LOCKWREN_UI_PERF_WEAK_SHARE=0.02 gives 2 % weak passwords;
+//                                           LOCKWREN_UI_PERF_TRASH_RUNS=3 opens the trash in 3 programs)
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -22,11 +28,13 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 
-import { INVOKE, READ_ANSWER, launchApp, makeHome, sleep, startDisplay, vaultPath, waitFor } from '../tests/e2e/harness.mjs';
+import { INVOKE, READ_ANSWER, descendants, launchApp, makeHome, sleep, startDisplay, vaultPath, waitFor } from '../tests/e2e/harness.mjs';
 import { dismissToasts, fillEditor, typeInto, visible, waitClosed } from '../tests/e2e/main-screen.mjs';
 
 const runs = Math.max(10, Number(process.argv[2] || 11));
-const sizes = (process.env.LOCKWREN_UI_PERF_SIZES || '1000,10000').split(',').map(Number);
+const sizes = (process.env.LOCKWREN_UI_PERF_SIZES || '1000,10000').split(',').map(Number).filter((size) => size > 0);
+const trashSize = Number(process.env.LOCKWREN_UI_PERF_TRASH ?? 100_000);
+const trashRuns = Number(process.env.LOCKWREN_UI_PERF_TRASH_RUNS || runs);
 const PASSWORD = 'Bench-Master-1';
 
 // --- The vault -----------------------------------------------------------------------------------
@@ -97,9 +105,20 @@ function invokeTool(home, name, args) {
   return JSON.parse(output.toString());
 }
 
+// The trash as deletes leave it: oldest first, entries and servers taking turns, the newest
+// deleted a minute ago, one a second before the next (all within the days the trash keeps).
+function trashOf(count) {
+  const newest = Date.now() - 60_000;
+  return Array.from({ length: count }, (_, i) => ({
+    kind: i % 2 ? 'server' : 'entry',
+    deletedAt: newest - (count - 1 - i) * 1000,
+    record: i % 2 ? server(1_000_000 + i) : entry(1_000_000 + i),
+  }));
+}
+
 // Writes the vault file the way the interface does: the document encrypted under a key derived
 // once, in an envelope with the salt. Returns the document.
-function writeVault(home, size) {
+function writeVault(home, size, trashCount = 0) {
   const [key, salt] = invokeTool(home, 'derive_key', { password: PASSWORD, salt: null });
   const document = {
     entries: Array.from({ length: size }, (_, i) => entry(i)),
@@ -107,6 +126,7 @@ function writeVault(home, size) {
     passwordGroups: [...PASSWORD_GROUPS].sort(),
     serverGroups: [...SERVER_GROUPS].sort(),
   };
+  if (trashCount > 0) document.trash = trashOf(trashCount);
   const documentText = JSON.stringify(document);
   const encryptedData = invokeTool(home, 'encrypt_data', { data: documentText, key });
   fs.mkdirSync(path.dirname(vaultPath(home)), { recursive: true });
@@ -239,6 +259,25 @@ const HEALTH_OPEN = `
       window.__lockwrenHealth = { ms: end - start, checkedMs: checked - start,
         counts: [...dialog().querySelectorAll('.health-count')].map((el) => Number(el.textContent.trim())) };
     }, (error) => (window.__lockwrenHealth = { failed: String(error) }));
+  return true;`;
+
+// The click on 更多 → 回收站 to the dialog shown with a row and painted. The result is left in
+// window.__lockwrenTrash: an open may take longer than one script may run.
+const TRASH_OPEN = `
+  const [limitMs] = args;
+  const dialog = () => document.querySelector('.trash-dialog');
+  const item = [...document.querySelectorAll('.el-dropdown-menu__item')].find((el) => el.textContent.trim() === '回收站');
+  window.__lockwrenTrash = null;
+  const start = performance.now();
+  item.click();
+  whenDom(() => dialog() !== null && dialog().getClientRects().length > 0 && dialog().querySelector('.trash-row') !== null,
+    document.body, limitMs)
+    .then(async (drawn) => {
+      const end = await painted();
+      window.__lockwrenTrash = { ms: end - start, drawnMs: drawn - start,
+        first: dialog().querySelector('.trash-name').textContent.trim(),
+        rows: dialog().querySelectorAll('.trash-row').length };
+    }, (error) => (window.__lockwrenTrash = { failed: String(error) }));
   return true;`;
 
 // --- Steps ---------------------------------------------------------------------------------------
@@ -426,6 +465,79 @@ async function measure(display, size) {
   }
 }
 
+// The web process's memory in KiB: PSS, and USS (its private pages).
+function memoryKiB(pid) {
+  const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)[1]);
+  return { pss: field('Pss'), uss: field('Private_Clean') + field('Private_Dirty') };
+}
+
+function webProcessOf(app) {
+  const name = (pid) => fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  const web = descendants(app.driver.pid).filter((pid) => name(pid).startsWith('WebKitWebProces'));
+  if (web.length !== 1) throw new Error(`${web.length} web processes, not one`);
+  return web[0];
+}
+
+// One open of the trash in a fresh program: the time to its newest item painted, and the web
+// process's memory beside what it was before.
+async function trashOpenOnce(display, home, newestName) {
+  const app = await launchApp({ display, home });
+  try {
+    await unlockOnce(app);
+    await sleep(1500);
+    const web = webProcessOf(app);
+    const before = memoryKiB(web);
+    const peak = { ...before };
+    const sample = () => {
+      const now = memoryKiB(web);
+      peak.pss = Math.max(peak.pss, now.pss);
+      peak.uss = Math.max(peak.uss, now.uss);
+    };
+    const sampler = setInterval(sample, 50);
+    let result;
+    try {
+      await (await visible(app.session, '.tools-button')).click();
+      await visible(app.session, '.el-dropdown-menu__item', '回收站');
+      await sleep(500);
+      const limitMs = 10 * 60_000;
+      await inPage(app.session, TRASH_OPEN, limitMs);
+      result = await waitFor(() => app.session.execute('return window.__lockwrenTrash'), 'the trash dialog', limitMs, 100);
+      await sleep(1000);
+      sample();
+    } finally {
+      clearInterval(sampler);
+    }
+    if (result.failed) throw new Error(`trash dialog: ${result.failed}`);
+    if (result.first !== newestName) throw new Error(`the trash showed ${result.first} first, not ${newestName}`);
+    const after = memoryKiB(web);
+    const mib = (kib) => kib / 1024;
+    return {
+      ...result,
+      peakPss: mib(peak.pss - before.pss),
+      peakUss: mib(peak.uss - before.uss),
+      afterPss: mib(after.pss - before.pss),
+      afterUss: mib(after.uss - before.uss),
+    };
+  } finally {
+    await app.quit();
+  }
+}
+
+async function measureTrash(display) {
+  const home = makeHome('lockwren-bench-');
+  try {
+    const { document } = writeVault(home, 1000, trashSize);
+    const newest = document.trash.at(-1);
+    const newestName = newest.record[newest.kind === 'entry' ? 'title' : 'name'];
+    const opens = [];
+    for (let run = 0; run < trashRuns; run++) opens.push(await trashOpenOnce(display, home, newestName));
+    return opens;
+  } finally {
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
 // --- Report --------------------------------------------------------------------------------------
 
 const median = (values) => {
@@ -485,14 +597,35 @@ function report(measured) {
   }
 }
 
+function reportTrash(opens) {
+  const size = trashSize.toLocaleString('en');
+  const rows = [
+    [`trash dialog open at ${size} items: 回收站 to painted (ms)`, (o) => o.ms, 500],
+    ['  web process PSS, highest while opening, less before (MiB)', (o) => o.peakPss, 400],
+    ['  web process USS, highest while opening, less before (MiB)', (o) => o.peakUss, 400],
+    ['  web process PSS, 1 s after drawn, less before (MiB)', (o) => o.afterPss, null],
+    ['  web process USS, 1 s after drawn, less before (MiB)', (o) => o.afterUss, null],
+  ];
+  console.log(`\nTrash of ${size} items beside 1,000 + 1,000 records: median (min–max) of ${opens.length} opens, each in a fresh program`);
+  for (const [label, pick, target] of rows) {
+    const values = opens.map(pick);
+    const verdict = target === null ? '' : `   < ${target}  ${median(values) < target ? 'met' : 'MISSED'}`;
+    console.log(`${label.padEnd(64)}${spread(values).padStart(24)}${verdict}`);
+  }
+  console.log(`  rows drawn: ${opens.map((o) => o.rows).join(', ')}; in the document after ${ms(median(opens.map((o) => o.drawnMs)))} ms`);
+}
+
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
 console.log(`load average before: ${load()} (${os.cpus().length} cores)`);
 const display = await startDisplay();
 const measured = [];
+let trashOpens = [];
 try {
   for (const size of sizes) measured.push(await measure(display, size));
+  if (trashSize > 0) trashOpens = await measureTrash(display);
 } finally {
   display.stop();
 }
-report(measured);
+if (measured.length > 0) report(measured);
+if (trashOpens.length > 0) reportTrash(trashOpens);
 console.log(`\nload average after: ${load()}`);
