@@ -10,6 +10,13 @@ interface Sealed {
   data: string
 }
 
+// In pieces: one call with a spread of a large vault's bytes would overflow the stack.
+function binaryString(bytes: Uint8Array): string {
+  let text = ''
+  for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000))
+  return text
+}
+
 function unseal(encryptedData: string): Sealed {
   const bytes = Uint8Array.from(atob(encryptedData), (c) => c.charCodeAt(0))
   return JSON.parse(new TextDecoder().decode(bytes)) as Sealed
@@ -61,7 +68,7 @@ export class FakeNative {
   private seal(data: string, key: string): string {
     this.nonce += 1
     const sealed: Sealed = { key, nonce: this.nonce, data }
-    return btoa(String.fromCharCode(...new TextEncoder().encode(JSON.stringify(sealed))))
+    return btoa(binaryString(new TextEncoder().encode(JSON.stringify(sealed))))
   }
 
   private open(encryptedData: string, key: string) {
