@@ -12,7 +12,7 @@ import {
   type MainScreen,
 } from '../../../testing/mountMain'
 import { mountMain as mountScreen } from '../../../testing/mountMain'
-import { SHORTCUTS, chordLabel, shortcutFor } from './shortcuts'
+import { SHORTCUTS, chordLabel, placeLabel, shortcutFor, type ShortcutPlace } from './shortcuts'
 
 // Screens are taken away after each test: a screen left mounted would keep its
 // key listener and the focus trap of an editor left open.
@@ -104,6 +104,22 @@ describe('the shortcuts table', () => {
     expect(SHORTCUTS.flatMap((shortcut) => shortcut.keys.map(chordLabel))).toEqual(
       expect.arrayContaining(['Ctrl+F', 'F3', '/', 'Esc', '↓', 'Ctrl+Shift+C', 'Ctrl+/', 'F1', 'Delete']),
     )
+  })
+
+  it('lets every chord of the screen act in the search box too, but not the keys that edit text there', () => {
+    const labels = (place: ShortcutPlace) =>
+      SHORTCUTS.filter((shortcut) => shortcut.places.includes(place)).flatMap((shortcut) => shortcut.keys.map(chordLabel))
+    const screenOnly = labels('screen').filter((label) => !labels('search').includes(label))
+    expect(screenOnly).toEqual(['/', 'Delete'])
+    expect(labels('search')).toEqual(
+      expect.arrayContaining(['Ctrl+N', 'Ctrl+E', 'Ctrl+L', 'Ctrl+1', 'Ctrl+2', 'Ctrl+B', 'Ctrl+C', 'Ctrl+U']),
+    )
+    expect(labels('search')).toEqual(expect.arrayContaining(['Ctrl+Shift+C', 'Ctrl+Shift+H', 'Ctrl+/', 'F1']))
+    for (const key of ['Home', 'End', 'PageUp', 'PageDown', 'ArrowUp', 'Delete']) {
+      expect(shortcutFor(new KeyboardEvent('keydown', { key }), 'search'), key).toBeUndefined()
+    }
+    const copyPassword = SHORTCUTS.find((shortcut) => shortcut.action === 'copyPassword')!
+    expect(placeLabel(copyPassword)).toBe('主界面、搜索框')
   })
 })
 
@@ -225,6 +241,7 @@ describe('keyboard shortcuts on the main screen', () => {
     expect(rows.map((row) => row.find('.shortcut-description').text())).toEqual(SHORTCUTS.map((s) => s.description))
     expect(rows[0]!.findAll('kbd').map((kbd) => kbd.text())).toEqual(['Ctrl+F', 'F3'])
     expect(rows[1]!.findAll('kbd').map((kbd) => kbd.text())).toEqual(['/'])
+    expect(rows.map((row) => row.find('.shortcut-place').text())).toEqual(SHORTCUTS.map(placeLabel))
   })
 
   it.each([
@@ -304,6 +321,75 @@ describe('keyboard shortcuts on the main screen', () => {
     await screen.wrapper.findAll('.password-editor .el-dialog__footer button')[0]!.trigger('click')
     await flushPromises()
     await vi.waitFor(() => expect(listState(screen).focused).toBe('gamma'))
+  })
+
+  // Typed into the search box, which keeps the focus: each chord acts on the top hit.
+  it.each([
+    ['Ctrl+B', 'b', { ctrl: true }, 'gamma-user'],
+    ['Ctrl+C', 'c', { ctrl: true }, 'gamma-pw'],
+    ['Ctrl+U', 'u', { ctrl: true }, 'https://gamma.example'],
+  ] as const)('in the search box: %s copies from the top hit and the focus stays', async (_name, key, chord, text) => {
+    const writeText = stubClipboard()
+    const screen = await mountMain(h, VAULT)
+    await typeSearch(screen, 'gam')
+    const event = await press(key, chord)
+    expect(writeText).toHaveBeenCalledExactlyOnceWith(text)
+    expect(event.defaultPrevented).toBe(true)
+    expect(document.activeElement).toBe(searchInput(screen))
+    expect(searchInput(screen).value).toBe('gam')
+  })
+
+  it('in the search box: Ctrl+2 and Ctrl+1 switch the tabs, Ctrl+Shift+C copies the server, the focus staying', async () => {
+    const writeText = stubClipboard()
+    const screen = await mountMain(h, VAULT)
+    await press('2', { ctrl: true })
+    expect(screen.wrapper.find('.tab-servers').classes()).toContain('active')
+    expect(document.activeElement).toBe(searchInput(screen))
+    await typeSearch(screen, 'db')
+    await press('C', { ctrl: true, shift: true })
+    expect(writeText).toHaveBeenCalledExactlyOnceWith('【db】\nIP: 10.0.0.8\n账户: db-user\n密码: db-pw\n')
+    await press('1', { ctrl: true })
+    expect(screen.wrapper.find('.tab-passwords').classes()).toContain('active')
+    expect(document.activeElement).toBe(searchInput(screen))
+  })
+
+  it.each([
+    ['Ctrl+E', 'e', { ctrl: true }, '编辑密码', 'beta'],
+    ['Ctrl+N', 'n', { ctrl: true }, '添加密码', ''],
+  ] as const)('in the search box: %s opens the editor', async (_name, key, chord, title, value) => {
+    const screen = await mountMain(h, VAULT)
+    await typeSearch(screen, 'et')
+    await press(key, chord)
+    expect(isOpen(screen, 'password-editor')).toBe(true)
+    expect(editorTitle(screen, 'password-editor')).toBe(title)
+    expect((screen.wrapper.find('.password-editor input').element as HTMLInputElement).value).toBe(value)
+  })
+
+  it.each([
+    ['Ctrl+/', '/', { ctrl: true }],
+    ['F1', 'F1', {}],
+  ] as const)('in the search box: %s shows 键盘快捷键', async (_name, key, chord) => {
+    const screen = await mountMain(h, VAULT)
+    await press(key, chord)
+    expect(isOpen(screen, 'shortcuts-dialog')).toBe(true)
+  })
+
+  it('in the search box: Ctrl+L locks', async () => {
+    const screen = await mountMain(h, VAULT)
+    await typeSearch(screen, 'al')
+    await press('l', { ctrl: true })
+    expect(h.store.isUnlocked).toBe(false)
+    expect(screen.router.currentRoute.value.path).toBe('/unlock')
+  })
+
+  it('in the search box: Ctrl+C with part of the search selected leaves the copy to the browser', async () => {
+    const writeText = stubClipboard()
+    const screen = await mountMain(h, VAULT)
+    await typeSearch(screen, 'gam')
+    searchInput(screen).setSelectionRange(0, 2)
+    const event = await press('c', { ctrl: true })
+    expect(event.defaultPrevented).toBe(false)
+    expect(writeText).not.toHaveBeenCalled()
   })
 
   // Five hundred cards, of which the list draws a few dozen at most.
@@ -399,7 +485,7 @@ describe('keyboard shortcuts on the main screen', () => {
     ['PageDown', {}],
   ]
 
-  // Keys that act in the search box as well.
+  // Keys that act nowhere but in the screen's other places and the search box.
   const ACTING_IN_SEARCH: [string, Chord][] = [['H', { ctrl: true, shift: true }]]
 
   async function pressAll(keys = [...ACTING_KEYS, ...ACTING_IN_SEARCH]): Promise<KeyboardEvent[]> {
@@ -433,8 +519,19 @@ describe('keyboard shortcuts on the main screen', () => {
     expect(isOpen(screen, 'server-editor')).toBe(false)
   })
 
+  // Keys that edit text, which keep their meaning in the search box.
+  const EDITING_KEYS: [string, Chord][] = [
+    ['Delete', {}],
+    ['/', {}],
+    ['Home', {}],
+    ['End', {}],
+    ['PageUp', {}],
+    ['PageDown', {}],
+    ['ArrowUp', {}],
+  ]
+
   it.each([
-    ['the search box', '.search-input input', ACTING_KEYS],
+    ['the search box', '.search-input input', EDITING_KEYS],
     ['the group filter', '.group-filter input', [...ACTING_KEYS, ...ACTING_IN_SEARCH]],
   ])('nothing fires while %s has the focus', async (_name, css, keys) => {
     const writeText = stubClipboard()

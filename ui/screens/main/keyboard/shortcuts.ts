@@ -37,7 +37,8 @@ export const OWN_KEYS_OF_PARTS: readonly ShortcutAction[] = ['editorSave', 'edit
  * Where the focus must be for a shortcut to act:
  * - `screen`: anywhere on the main screen but in a text field;
  * - `list`: on a card of the list, or nowhere (the page itself);
- * - `search`: in the search box;
+ * - `search`: in the search box, where the screen's chords act too (they act
+ *   on the selected record, the top hit), but not the keys that edit text;
  * - `editor`: in a one-line field of an open editor (the editor acts on these).
  * No shortcut of the screen acts while a dialog, an editor or a message box is open.
  */
@@ -75,17 +76,17 @@ export const SHORTCUTS: readonly Shortcut[] = [
   { keys: [plain('PageUp')], places: ['list'], description: '向上翻一页', action: 'pageUp' },
   { keys: [plain('PageDown')], places: ['list'], description: '向下翻一页', action: 'pageDown' },
   { keys: [plain('Enter')], places: ['list'], description: '编辑选中的记录', action: 'edit' },
-  { keys: [ctrl('e')], places: ['screen'], description: '编辑选中的记录', action: 'edit' },
-  { keys: [ctrl('n')], places: ['screen'], description: '添加当前分类的记录', action: 'add' },
+  { keys: [ctrl('e')], places: ['screen', 'search'], description: '编辑选中的记录', action: 'edit' },
+  { keys: [ctrl('n')], places: ['screen', 'search'], description: '添加当前分类的记录', action: 'add' },
   { keys: [plain('Delete')], places: ['screen'], description: '删除选中的记录（确认框中按回车确定）', action: 'delete' },
-  { keys: [ctrl('b')], places: ['screen'], description: '复制账户', action: 'copyUsername' },
-  { keys: [ctrl('c')], places: ['screen'], description: '复制密码（页面上选中了文字时复制所选文字）', action: 'copyPassword' },
-  { keys: [ctrl('u')], places: ['screen'], description: '复制网址（密码）或 IP（服务器）', action: 'copyAddress' },
-  { keys: [{ key: 'c', ctrl: true, shift: true }], places: ['screen'], description: '复制服务器的全部信息', action: 'copyDetails' },
-  { keys: [ctrl('1')], places: ['screen'], description: '切换到密码', action: 'passwordsTab' },
-  { keys: [ctrl('2')], places: ['screen'], description: '切换到服务器', action: 'serversTab' },
-  { keys: [ctrl('l')], places: ['screen'], description: '锁定（退出登录）', action: 'lock' },
-  { keys: [ctrl('/'), plain('F1')], places: ['screen'], description: '显示键盘快捷键', action: 'showShortcuts' },
+  { keys: [ctrl('b')], places: ['screen', 'search'], description: '复制账户', action: 'copyUsername' },
+  { keys: [ctrl('c')], places: ['screen', 'search'], description: '复制密码（选中了文字时复制所选文字）', action: 'copyPassword' },
+  { keys: [ctrl('u')], places: ['screen', 'search'], description: '复制网址（密码）或 IP（服务器）', action: 'copyAddress' },
+  { keys: [{ key: 'c', ctrl: true, shift: true }], places: ['screen', 'search'], description: '复制服务器的全部信息', action: 'copyDetails' },
+  { keys: [ctrl('1')], places: ['screen', 'search'], description: '切换到密码', action: 'passwordsTab' },
+  { keys: [ctrl('2')], places: ['screen', 'search'], description: '切换到服务器', action: 'serversTab' },
+  { keys: [ctrl('l')], places: ['screen', 'search'], description: '锁定（退出登录）', action: 'lock' },
+  { keys: [ctrl('/'), plain('F1')], places: ['screen', 'search'], description: '显示键盘快捷键', action: 'showShortcuts' },
   {
     keys: [{ key: 'h', ctrl: true, shift: true }],
     places: ['screen', 'search'],

@@ -3,7 +3,8 @@
 // screen's action for it. It stands aside while a dialog, an editor, a
 // message box or a menu is open (they have their own keys), while a text
 // field other than the search box has the focus, and for keys that a
-// component handled already.
+// component handled already. In the search box the screen's chords act too,
+// while the keys that edit text keep their meaning there.
 import { onBeforeUnmount, onMounted } from 'vue'
 import { OWN_KEYS_OF_PARTS, SHORTCUTS, chordMatches, type ShortcutAction, type ShortcutPlace } from './shortcuts'
 
@@ -35,8 +36,15 @@ export function overlayOpen(): boolean {
   return false
 }
 
-/** Whether text is selected on the page (outside the fields, whose selection is their own). */
+/**
+ * Whether text is selected where the focus is: in the focused field (the
+ * search box) its own selection, elsewhere the page's.
+ */
 export function textSelected(): boolean {
+  const active = document.activeElement
+  const inField = active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement
+  // Inputs that take no typing have no selection of their own (null).
+  if (inField && active.selectionStart !== null) return active.selectionStart !== active.selectionEnd
   const selection = window.getSelection()
   return !!selection && !selection.isCollapsed && selection.toString() !== ''
 }
