@@ -1,0 +1,93 @@
+// What assistive technology reads on the main screen: the tabs, the cards and
+// their rows, the count, and the editor's fields.
+import { flushPromises } from '@vue/test-utils'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { useVaultHarness } from '../testing/vaultHarness'
+import { documentOf, entry, mountMain as mountScreen, server, type MainScreen } from '../testing/mountMain'
+
+const mounted: MainScreen[] = []
+async function mountMain(...args: Parameters<typeof mountScreen>): Promise<MainScreen> {
+  const screen = await mountScreen(...args)
+  mounted.push(screen)
+  return screen
+}
+
+afterEach(() => {
+  for (const screen of mounted.splice(0)) screen.wrapper.unmount()
+  vi.restoreAllMocks()
+  document.body.innerHTML = ''
+})
+
+const OTP = 'otpauth://totp/x?secret=JBSWY3DPEHPK3PXP'
+const VAULT = documentOf({
+  entries: [entry('alpha', { otp: OTP, notes: 'n' }), entry('beta')],
+  servers: [server('web'), server('db')],
+})
+
+async function press(key: string, init: KeyboardEventInit = {}): Promise<void> {
+  const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init })
+  ;(document.activeElement ?? document.body).dispatchEvent(event)
+  await flushPromises()
+}
+
+// Each tab: whether it is selected, whether the Tab key reaches it, which panel it names, and
+// whether it has the focus; then the panel and the tab that labels it.
+function tabState(screen: MainScreen) {
+  const tablist = screen.wrapper.find('[role="tablist"]')
+  const tabs = tablist.findAll('[role="tab"]').map((tab) => ({
+    text: tab.text(),
+    selected: tab.attributes('aria-selected'),
+    tabindex: tab.attributes('tabindex'),
+    focused: document.activeElement === tab.element,
+    controls: tab.attributes('aria-controls') ?? null,
+  }))
+  const panel = screen.wrapper.find('[role="tabpanel"]')
+  const labelledBy = panel.attributes('aria-labelledby')
+  return {
+    tabs,
+    panel: panel.attributes('id'),
+    panelLabel: labelledBy ? document.getElementById(labelledBy)?.textContent?.trim() : undefined,
+  }
+}
+
+describe('the main screen for assistive technology', () => {
+  const h = useVaultHarness()
+
+  it('draws the two tabs as a tab list: one selected, reached by Tab, naming the panel it labels', async () => {
+    const screen = await mountMain(h, VAULT)
+    const state = tabState(screen)
+    expect(state.tabs).toEqual([
+      { text: '🔑 密码', selected: 'true', tabindex: '0', focused: false, controls: state.panel },
+      { text: '🖥️ 服务器', selected: 'false', tabindex: '-1', focused: false, controls: null },
+    ])
+    expect(state.panelLabel).toBe('🔑 密码')
+    expect(screen.wrapper.find('[role="tablist"]').attributes('aria-label')).toBe('记录类型')
+
+    await press('2', { ctrlKey: true })
+    expect(tabState(screen)).toMatchObject({
+      tabs: [{ selected: 'false', tabindex: '-1' }, { selected: 'true', tabindex: '0' }],
+      panelLabel: '🖥️ 服务器',
+    })
+  })
+
+  it.each([
+    ['ArrowRight', 1],
+    ['ArrowLeft', 1],
+    ['End', 1],
+    ['Home', 0],
+  ] as const)('moves between the tabs with %s, the focus and the selection together', async (key, to) => {
+    const screen = await mountMain(h, VAULT)
+    ;(screen.wrapper.find('.tab-passwords').element as HTMLElement).focus()
+    await press(key)
+    const { tabs, panelLabel } = tabState(screen)
+    expect(tabs.map((tab) => [tab.selected, tab.focused])).toEqual(
+      [0, 1].map((index) => [index === to ? 'true' : 'false', index === to]),
+    )
+    expect(panelLabel).toBe(tabs[to]!.text)
+    // And back again from the second tab.
+    if (to === 1) {
+      await press('ArrowRight')
+      expect(tabState(screen).tabs.map((tab) => tab.focused)).toEqual([true, false])
+    }
+  })
+})
