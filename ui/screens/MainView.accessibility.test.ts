@@ -90,4 +90,31 @@ describe('the main screen for assistive technology', () => {
       expect(tabState(screen).tabs.map((tab) => tab.focused)).toEqual([true, false])
     }
   })
+
+  it('names each card by its record and user name, with its rows as labelled groups and no live region', async () => {
+    const screen = await mountMain(h, VAULT)
+    const items = screen.wrapper.findAll('[role="listitem"]')
+    expect(items.map((item) => item.attributes('aria-label'))).toEqual(['alpha alpha-user', 'beta beta-user'])
+    const rows = (index: number) => items[index]!.findAll('[role="group"]').map((row) => row.attributes('aria-label'))
+    expect(rows(0)).toEqual(['账户', '密码', '验证码', '备注'])
+    expect(rows(1)).toEqual(['账户', '密码'])
+    // The countdown is out of the tree and nothing in the list announces itself.
+    expect(items[0]!.find('.otp-timer').attributes('aria-hidden')).toBe('true')
+    expect(screen.wrapper.findAll('.content-list [aria-live], .content-list [role="timer"]')).toHaveLength(0)
+
+    await screen.wrapper.find('.tab-servers').trigger('click')
+    await flushPromises()
+    const servers = screen.wrapper.findAll('[role="listitem"]')
+    expect(servers.map((item) => item.attributes('aria-label'))).toEqual(['web web-user', 'db db-user'])
+    expect(servers[0]!.findAll('[role="group"]').map((row) => row.attributes('aria-label'))).toEqual([
+      'IP',
+      '账户',
+      '密码',
+    ])
+  })
+
+  it('names a card without a user name by its record name alone', async () => {
+    const screen = await mountMain(h, documentOf({ entries: [entry('t', { username: '' })] }))
+    expect(screen.wrapper.find('[role="listitem"]').attributes('aria-label')).toBe('t')
+  })
 })

@@ -143,6 +143,15 @@ export const RECORD_KINDS: Readonly<Record<Kind, RecordKind>> = { passwords, ser
 
 export const KINDS: readonly Kind[] = ['passwords', 'servers']
 
+/**
+ * What a record's card is called to assistive technology: the record's name
+ * and its user name, the rest of the card being read row by row inside it.
+ */
+export function cardName(kind: RecordKind, record: StoredRecord): string {
+  const parts = [record[kind.nameField], record.username]
+  return parts.filter((part): part is string => typeof part === 'string' && part !== '').join(' ')
+}
+
 /** The description of a trashed record's kind, found by its `kind` in the trash. */
 export function kindOfTrashed(storeKind: RecordKindName): RecordKind {
   return storeKind === 'entry' ? RECORD_KINDS.passwords : RECORD_KINDS.servers

@@ -54,19 +54,19 @@ describe('the code row', () => {
     await until(() => row.find('.otp-code').text() !== '')
     expect(row.find('.otp-code').text()).toMatch(/^\d{3} \d{3}$/)
     expect(code(row)).toBe(expectedCode(SECRET, START))
-    expect(row.find('.otp-seconds').text()).toBe('20')
+    expect(row.find('.otp-seconds').attributes('data-seconds')).toBe('20')
     expect(row.find('.otp-timer').classes()).not.toContain('is-ending')
 
     vi.advanceTimersByTime(15_000)
     await flushPromises()
-    expect(row.find('.otp-seconds').text()).toBe('5')
+    expect(row.find('.otp-seconds').attributes('data-seconds')).toBe('5')
     expect(row.find('.otp-timer').classes()).toContain('is-ending')
     expect(sign).toHaveBeenCalledTimes(1)
 
     vi.advanceTimersByTime(5_000)
     await until(() => code(row) === expectedCode(SECRET, START + 20))
     expect(code(row)).not.toBe(expectedCode(SECRET, START))
-    expect(row.find('.otp-seconds').text()).toBe('30')
+    expect(row.find('.otp-seconds').attributes('data-seconds')).toBe('30')
     expect(row.find('.otp-timer').classes()).not.toContain('is-ending')
     expect(sign).toHaveBeenCalledTimes(2)
   })
@@ -76,7 +76,7 @@ describe('the code row', () => {
     await until(() => row.find('.otp-code').text() !== '')
     expect(row.find('.otp-code').text()).toMatch(/^\d{4} \d{4}$/)
     expect(code(row)).toBe(expectedCode(SECRET, START, { digits: 8, period: 60, hash: 'sha512' }))
-    expect(row.find('.otp-seconds').text()).toBe('50')
+    expect(row.find('.otp-seconds').attributes('data-seconds')).toBe('50')
   })
 
   it.each([
