@@ -3,6 +3,7 @@ import { createApp } from 'vue'
 import { createWebHistory } from 'vue-router'
 import { setUpApp } from './appSetup'
 import App from './App.vue'
+import { keepInputFramesUnfocusable } from './kit/inputFrames'
 import { createAppRouter } from './router'
 import { loadMainScreenSoon } from './router/mainScreenLoading'
 import { useThemeStore } from './store/theme'
@@ -22,5 +23,7 @@ app.use(router)
 const themeStore = useThemeStore()
 themeStore.setTheme(themeStore.theme)
 
+// Before the first screen's fields are drawn.
+keepInputFramesUnfocusable(document)
 app.mount('#app')
 void loadMainScreenSoon(router)

@@ -117,4 +117,34 @@ describe('the main screen for assistive technology', () => {
     const screen = await mountMain(h, documentOf({ entries: [entry('t', { username: '' })] }))
     expect(screen.wrapper.find('[role="listitem"]').attributes('aria-label')).toBe('t')
   })
+
+  it('reads the count as one paragraph', async () => {
+    const screen = await mountMain(h, VAULT)
+    const count = screen.wrapper.find('.stat-item')
+    expect(count.element.tagName).toBe('P')
+    expect(count.text().replace(/\s+/g, ' ')).toBe('2 密码总数')
+  })
+
+  it('names every field of the editor by its label alone, required ones marked so, and the dialog by its title', async () => {
+    const screen = await mountMain(h, VAULT)
+    await press('n', { ctrlKey: true })
+    const editor = screen.wrapper.find('.el-dialog.password-editor')
+    expect(editor.attributes('aria-label')).toBe('添加密码')
+    const fields = editor.findAll('.el-form-item').map((item) => {
+      const label = item.find('.el-form-item__label').text()
+      const field = item.find('input, textarea')
+      const named = field.attributes('aria-label') ?? label
+      return [label, named, field.attributes('aria-required') ?? null]
+    })
+    expect(fields).toEqual([
+      ['平台', '平台', 'true'],
+      ['账户', '账户', 'true'],
+      ['密码', '密码', 'true'],
+      ['两步验证', '两步验证', null],
+      ['分组', '分组', null],
+      ['备注', '备注', null],
+    ])
+    // The label's text leaves out the kit's asterisk, which its style draws: the name has none.
+    expect(fields.every(([, name]) => !name!.includes('*'))).toBe(true)
+  })
 })

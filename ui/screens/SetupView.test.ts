@@ -122,6 +122,12 @@ describe('setup screen', () => {
     expect(error).not.toHaveBeenCalled()
   })
 
+  it('names each field by its label alone and marks it required, the kit drawing its asterisk in the label', () => {
+    expect(inputs().map((input) => input.attributes('aria-label'))).toEqual(['设置主密码', '确认密码'])
+    expect(inputs().map((input) => input.attributes('aria-required'))).toEqual(['true', 'true'])
+    expect(wrapper.findAll('.el-form-item').every((item) => item.classes('is-required'))).toBe(true)
+  })
+
   it('checks a field when it loses focus, and only that field', async () => {
     await inputs()[0]!.trigger('blur')
     expect(await messages()).toEqual(['请输入主密码', ''])

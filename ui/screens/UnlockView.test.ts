@@ -65,7 +65,7 @@ describe('unlock screen', () => {
     expect(wrapper.find('.logo-title').text()).toBe('Lockwren')
     expect(wrapper.find('.logo-subtitle').text()).toBe('输入主密码解锁')
     expect(wrapper.find('form.unlock-form .el-form-item__label').exists()).toBe(false)
-    expect(input().attributes()).toMatchObject({ type: 'password', placeholder: '输入主密码' })
+    expect(input().attributes()).toMatchObject({ type: 'password', placeholder: '输入主密码', 'aria-label': '主密码' })
     expect(input().element.value).toBe('')
     expect(wrapper.find('.el-input--large .el-input__prefix svg').exists()).toBe(true)
     expect(alert().exists()).toBe(false)
