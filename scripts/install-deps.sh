@@ -17,6 +17,8 @@ packages=(
   strace
   # a session bus and a second window for the single-instance journey
   dbus dbus-tests x11-utils
+  # the accessibility bus and a screen reader's client of it for the screen-reader journey
+  at-spi2-core gir1.2-atspi-2.0 python3-pyatspi
   # a Wayland compositor (headless) for the Wayland journey
   weston
   clang libclang-rt-14-dev
