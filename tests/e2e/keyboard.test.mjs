@@ -1,8 +1,9 @@
 // The main screen with the keyboard alone: from the unlock screen, a search by pinyin initials
 // typed into the box that has the focus, Enter on its top hit, a Latin search, copies checked on the X clipboard, an edit saved with
 // Enter, a delete confirmed with Enter, an add, the tabs, the shortcuts dialog, the list checked by
-// axe-core, and the lock. Every shortcut is sent as WebDriver key actions to whatever has the
-// focus; fields are typed into the same way.
+// axe-core, and the lock; and the same from the first keystroke without leaving the search box.
+// Every shortcut is sent as WebDriver key actions to whatever has the focus; fields are typed
+// into the same way.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -280,4 +281,50 @@ test('the main screen by keyboard alone, from the unlock screen to the lock', as
   await app.waitForPath('/unlock');
   await sleep(500);
   assert.deepEqual(await session.windowHandles(), [next]);
+});
+
+test('from the first keystroke: unlock, type, copy, add, switch and lock, all from the search box', async () => {
+  const app = await launch(display, makeHome());
+  const { session } = app;
+  await createVault(app);
+  await writeDocument(app, DOCUMENT, MASTER);
+  await app.lock();
+
+  await typeInto(session, 'input[placeholder="输入主密码"]', MASTER);
+  await press(session, KEY.ENTER);
+  await app.waitForPath('/vault');
+  await visible(session, '.password-card');
+  await dismissToasts(session);
+
+  // A few letters, then the shortcuts at once: each acts on the top hit, and the focus stays.
+  await focusIs(session, 'search');
+  await session.keys(PINYIN_SEARCH);
+  await waitFor(async () => JSON.stringify(await texts(session, '.platform-name')) === '["微信"]', 'the pinyin search');
+  await ctrl(session, 'b');
+  await copied(session, '账户已复制到剪贴板', 'weixin-id');
+  await ctrl(session, 'c');
+  await copied(session, '密码已复制到剪贴板', 'wechat-pw');
+  await focusIs(session, 'search');
+
+  // Ctrl+N adds; Esc closes the editor and gives the focus back to the search box.
+  await ctrl(session, 'n');
+  await visible(session, '.password-editor .el-dialog__title', '添加密码');
+  await focusIs(session, 'input 如: GitHub, Gmail');
+  await press(session, KEY.ESCAPE);
+  await waitClosed(session, '.password-editor');
+  await focusIs(session, 'search');
+
+  // Ctrl+2 shows the servers, the focus still in the (servers') search box.
+  await ctrl(session, '2');
+  await visible(session, '.tab-servers.active');
+  await focusIs(session, 'search');
+  assert.equal(await session.execute('return document.activeElement.placeholder'), '搜索服务器...');
+
+  // Ctrl+L locks from there.
+  const lockedView = await session.windowHandle();
+  await ctrl(session, 'l').catch(() => {});
+  const next = await waitFor(async () => (await session.windowHandles()).find((handle) => handle !== lockedView), 'the new view');
+  await session.switchToWindow(next);
+  await app.waitForPage();
+  await app.waitForPath('/unlock');
 });
