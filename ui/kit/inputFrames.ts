@@ -8,10 +8,8 @@
 
 const FRAME = '.el-input__wrapper, .el-select__wrapper'
 
-// The frames at and under this node.
-function unfocusable(node: Element | Document): void {
-  if (node instanceof Element && node.matches(FRAME)) node.removeAttribute('tabindex')
-  for (const frame of node.querySelectorAll(`${FRAME}[tabindex]`)) frame.removeAttribute('tabindex')
+function unfocusable(root: Document): void {
+  for (const frame of root.querySelectorAll(`${FRAME}[tabindex]`)) frame.removeAttribute('tabindex')
 }
 
 function keepFocus(event: MouseEvent): void {
@@ -23,24 +21,16 @@ function keepFocus(event: MouseEvent): void {
 /** Watches the document from now on; returns what stops watching. */
 export function keepInputFramesUnfocusable(document: Document): () => void {
   unfocusable(document)
-  // A frame may get its tabindex before it joins the document, or after.
+  // The kit gives a frame its tabindex once the frame is in the document, so
+  // the attribute alone is watched, not every element the page draws.
   const observer = new MutationObserver((records) => {
-    for (const record of records) {
-      if (record.type === 'attributes') {
-        if (record.target instanceof Element && record.target.hasAttribute('tabindex')) unfocusable(record.target)
-        continue
-      }
-      for (const node of record.addedNodes) {
-        if (node instanceof Element) unfocusable(node)
+    for (const { target } of records) {
+      if (target instanceof Element && target.matches(FRAME) && target.hasAttribute('tabindex')) {
+        target.removeAttribute('tabindex')
       }
     }
   })
-  observer.observe(document.documentElement, {
-    subtree: true,
-    childList: true,
-    attributes: true,
-    attributeFilter: ['tabindex'],
-  })
+  observer.observe(document.documentElement, { subtree: true, attributes: true, attributeFilter: ['tabindex'] })
   document.addEventListener('mousedown', keepFocus, true)
   return () => {
     observer.disconnect()
