@@ -200,6 +200,7 @@ test('a screen reader user creates a vault, reads the main screen and its editor
       findAll(menu, 'menu item').map((item) => item.name),
       ['导入…', '导出…', '导出加密备份', '回收站', '密码健康', '修改主密码'],
     );
+    allNamed(menu, 'the 更多 menu');
     pressKeys(display, 'Escape');
     await treeWhere('the menu closed', (tree) => findAll(tree, 'menu item', '回收站').length === 0);
     await focusOn('combo box', '更多');

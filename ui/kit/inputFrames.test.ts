@@ -4,19 +4,24 @@ import { afterEach, describe, expect, it } from 'vitest'
 import { nextTick, ref } from 'vue'
 import { keepInputFramesUnfocusable } from './inputFrames'
 
-// Two fields and a select of the kit, the second field drawn only later.
+// Two fields, a select and a popover of the kit, the second field and the popover drawn only later.
 const Form = {
   setup: () => ({ shown: ref(false), a: ref(''), b: ref(''), c: ref('') }),
   template: `<div>
     <el-input v-model="a" class="first" prefix-icon="Lock" />
     <el-select v-model="c" class="choice"><el-option label="x" value="x" /></el-select>
     <el-input v-if="shown" v-model="b" class="later" />
+    <el-popover v-if="shown" :visible="true" :persistent="false">
+      <template #reference><button>open</button></template>
+      <el-input v-model="b" class="inside" />
+    </el-popover>
   </div>`,
 }
 
 const frames = () => [...document.querySelectorAll('.el-input__wrapper, .el-select__wrapper')]
+const boxes = () => [...document.querySelectorAll('.el-popper')]
 
-describe('the kit input frames', () => {
+describe('the kit input frames and floating boxes', () => {
   let stop = () => {}
   afterEach(() => {
     stop()
@@ -30,8 +35,10 @@ describe('the kit input frames', () => {
     ;(wrapper.vm as unknown as { shown: boolean }).shown = true
     await nextTick()
     await flushPromises()
-    expect(frames()).toHaveLength(3)
-    expect(frames().filter((frame) => frame.hasAttribute('tabindex'))).toEqual([])
+    expect(frames()).toHaveLength(4)
+    // The popover's and the select's options'.
+    expect(boxes()).toHaveLength(2)
+    expect([...frames(), ...boxes()].filter((box) => box.hasAttribute('tabindex'))).toEqual([])
 
     const input = wrapper.find('.first input').element as HTMLInputElement
     input.focus()
@@ -50,7 +57,10 @@ describe('the kit input frames', () => {
     keepInputFramesUnfocusable(document)()
     const wrapper = mount(Form, { attachTo: document.body, global: { plugins: [ElementPlus] } })
     await flushPromises()
-    expect(frames().every((frame) => frame.getAttribute('tabindex') === '-1')).toBe(true)
+    ;(wrapper.vm as unknown as { shown: boolean }).shown = true
+    await nextTick()
+    await flushPromises()
+    expect([...frames(), ...boxes()].every((box) => box.getAttribute('tabindex') === '-1')).toBe(true)
     wrapper.unmount()
   })
 })
