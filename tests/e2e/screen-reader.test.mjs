@@ -141,7 +141,7 @@ test('a screen reader user creates a vault, reads the main screen and its editor
     pressKeys(display, 'Tab');
     await focusOn('password text', '密码');
     typeText(display, 'reader-pw-1');
-    await tabTo('entry', '两步验证');
+    await tabTo('password text', '两步验证');
     typeText(display, `otpauth://totp/GitHub:octo?secret=${OTP_SECRET}`);
     pressKeys(display, 'Return');
 
