@@ -290,7 +290,9 @@ test('from the first keystroke: unlock, type, copy, add, switch and lock, all fr
   await writeDocument(app, DOCUMENT, MASTER);
   await app.lock();
 
-  await typeInto(session, 'input[placeholder="输入主密码"]', MASTER);
+  // The unlock screen opens with the focus in its field: the password is typed at once.
+  await focusIs(session, 'input 输入主密码');
+  await session.keys(MASTER);
   await press(session, KEY.ENTER);
   await app.waitForPath('/vault');
   await visible(session, '.password-card');

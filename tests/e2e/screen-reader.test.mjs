@@ -79,7 +79,8 @@ test('a screen reader user creates a vault, reads the main screen and its editor
       ],
     );
     allNamed(setup, 'the setup screen');
-    await tabTo('password text', '设置主密码');
+    // The screen opens with the focus in its first field.
+    await focusOn('password text', '设置主密码');
     typeText(display, MASTER);
     await tabTo('password text', '确认密码');
     typeText(display, MASTER);
@@ -97,7 +98,7 @@ test('a screen reader user creates a vault, reads the main screen and its editor
       ['主密码'],
     );
     allNamed(unlock, 'the unlock screen');
-    await tabTo('password text', '主密码');
+    await focusOn('password text', '主密码');
     typeText(display, MASTER);
     pressKeys(display, 'Return');
 

@@ -128,6 +128,15 @@ describe('setup screen', () => {
     expect(wrapper.findAll('.el-form-item').every((item) => item.classes('is-required'))).toBe(true)
   })
 
+  it('puts the focus in the new master password as it opens', () => {
+    const attached = mount(SetupView, {
+      attachTo: document.body,
+      global: { plugins: [getActivePinia()!, router, ElementPlus], components: { Lock } },
+    })
+    expect(document.activeElement).toBe(attached.findAll('input')[0]!.element)
+    attached.unmount()
+  })
+
   it('checks a field when it loses focus, and only that field', async () => {
     await inputs()[0]!.trigger('blur')
     expect(await messages()).toEqual(['请输入主密码', ''])

@@ -36,8 +36,9 @@ describe('unlock screen', () => {
     vi.restoreAllMocks()
   })
 
-  function show() {
+  function show(attachTo?: HTMLElement) {
     wrapper = mount(UnlockView, {
+      attachTo,
       global: { plugins: [getActivePinia()!, router, ElementPlus], components: { Lock } },
     })
   }
@@ -58,6 +59,11 @@ describe('unlock screen', () => {
     await button().trigger('click')
     await settle()
   }
+
+  it('puts the focus in the password field as it opens', () => {
+    show(document.body)
+    expect(document.activeElement).toBe(input().element)
+  })
 
   it('shows the card, the empty field and no alert', () => {
     show()
