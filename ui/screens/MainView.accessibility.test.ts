@@ -148,3 +148,43 @@ describe('the main screen for assistive technology', () => {
     expect(fields.every(([, name]) => !name!.includes('*'))).toBe(true)
   })
 })
+
+describe('the main screen’s dialogs for assistive technology', () => {
+  const h = useVaultHarness()
+
+  // Each dialog that the screen opens is named by its title, and so is every field in it.
+  async function openedDialog(open: () => Promise<void>, className: string) {
+    await open()
+    await vi.waitFor(() => expect(document.querySelector(`.el-dialog.${className}`)).not.toBeNull())
+    const element = document.querySelector<HTMLElement>(`.el-dialog.${className}`)!
+    const fields = [...element.querySelectorAll('input, textarea')].map((field) => field.getAttribute('aria-label'))
+    return { name: element.getAttribute('aria-label'), title: element.querySelector('.el-dialog__title')?.textContent, fields }
+  }
+
+  const tools = (screen: MainScreen, command: string) => async () => {
+    screen.wrapper.findComponent({ name: 'ToolsMenu' }).findComponent({ name: 'ElDropdown' }).vm.$emit('command', command)
+    await flushPromises()
+  }
+
+  it.each([
+    ['trash-dialog', (screen: MainScreen) => tools(screen, 'trash'), []],
+    ['health-dialog', (screen: MainScreen) => tools(screen, 'health'), []],
+    ['change-password-dialog', (screen: MainScreen) => tools(screen, 'change-password'), ['当前密码', '新密码', '确认新密码']],
+    ['shortcuts-dialog', () => () => press('/', { ctrlKey: true }), []],
+    [
+      'group-dialog',
+      (screen: MainScreen) => async () => {
+        await screen.wrapper.find('button.create-group').trigger('click')
+        await flushPromises()
+      },
+      ['分组名称'],
+    ],
+  ] as const)('names the %s by its title and its fields by their labels', async (className, opener, fields) => {
+    const screen = await mountMain(h, VAULT)
+    const dialog = await openedDialog(opener(screen), className)
+    expect(dialog.name).toBeTruthy()
+    expect(dialog.name).toBe(dialog.title)
+    expect(dialog.fields.filter((name) => name !== null && name !== '')).toEqual(fields)
+    expect(dialog.fields.every((name) => name !== null && name !== '')).toBe(true)
+  })
+})
