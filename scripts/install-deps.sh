@@ -11,6 +11,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   # crypto, JSON, compression
   libssl-dev libargon2-dev libsodium-dev argon2 nlohmann-json3-dev libbrotli-dev
+  # KDBX import: its XML and its GZip layer
+  libxml2-dev zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver xvfb xauth xdotool xclip
   # what the program's processes connect to and look up, for the journey that gives it no network

@@ -11,8 +11,8 @@ namespace lockwren::crypto {
 
 using lockwren::wipe;
 
-// A string that is wiped when it goes out of scope. It is never copied; `release` hands the bytes
-// on without leaving a copy behind.
+// A string that is wiped when it goes out of scope. It is never copied; a move and `release`
+// hand the bytes on without leaving a copy behind.
 class SecretString {
  public:
   SecretString() = default;
@@ -21,6 +21,14 @@ class SecretString {
   explicit SecretString(std::string&& bytes) : bytes_(std::move(bytes)) { wipe(bytes); }
   SecretString(const SecretString&) = delete;
   SecretString& operator=(const SecretString&) = delete;
+  SecretString(SecretString&& other) noexcept : bytes_(other.release()) {}
+  SecretString& operator=(SecretString&& other) noexcept {
+    if (this != &other) {
+      wipe(bytes_);
+      bytes_ = other.release();
+    }
+    return *this;
+  }
   ~SecretString() { wipe(bytes_); }
 
   std::string& bytes() { return bytes_; }

@@ -1,0 +1,29 @@
+// Parsing untrusted XML with libxml2: no network, no DTD loading, no entity substitution, and a
+// document that declares a DTD at all is refused (a KDBX file or key file never has one), so no
+// entity can be expanded, inside or out. Depth is bounded by libxml2's default limit (256).
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace lockwren::format {
+
+struct XmlDocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+// Nothing when the text is not well-formed XML or has a document type declaration.
+XmlDoc parse_xml(std::string_view text);
+
+bool has_name(const xmlNode* node, const char* name);
+// The node's text content (its text and CDATA children, entity references never expanded).
+std::string text_of(const xmlNode* node);
+// The first element child with that name, or null.
+const xmlNode* child_named(const xmlNode* node, const char* name);
+std::string attribute(const xmlNode* node, const char* name);
+
+}  // namespace lockwren::format
