@@ -11,6 +11,7 @@
 #include "crypto/password_generator.h"
 #include "crypto/secret_string.h"
 #include "crypto/vault_cipher.h"
+#include "format/kdbx_import.h"
 #include "storage/vault_file_store.h"
 
 namespace lockwren {
@@ -51,7 +52,7 @@ CommandAnswer not_found(std::string_view name) {
 
 }  // namespace
 
-const std::array<Command, 9> kCommands = {{
+const std::array<Command, 10> kCommands = {{
     {"vault_exists", [](const ArgReader&) { return success(storage::vault_exists()); }},
     {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); },
      true},
@@ -87,6 +88,15 @@ const std::array<Command, 9> kCommands = {{
        const bool numbers = args.boolean("useNumbers");
        const bool symbols = args.boolean("useSymbols");
        return from_result(crypto::generate_password(length, upper, numbers, symbols), as_string);
+     }},
+    {"read_kdbx",
+     [](const ArgReader& args) {
+       const std::string file = args.string("data");
+       const crypto::SecretString password(args.string("password"));
+       std::optional<std::string> key_file = args.optional_string("keyFile");
+       Result<json> read = format::import_kdbx(file, password.bytes(), key_file);
+       if (key_file) wipe(*key_file);
+       return from_result(std::move(read), [](json value) { return value; });
      }},
     {"lock_vault",
      [](const ArgReader&) {
