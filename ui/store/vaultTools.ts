@@ -31,13 +31,14 @@ export function vaultTools(state: VaultToolsState) {
   }
 
   /**
-   * Appends the entries with new ids and time stamps, adds the groups the
+   * Appends the entries with new ids and time stamps (an entry that brings
+   * its own times from another manager keeps them), adds the groups the
    * store lacks, and saves once. When the save fails, this operation's own
    * additions are taken out again and the error is passed on.
    */
   async function importEntries(members: NewPasswordEntry[], groups: string[]): Promise<PasswordEntry[]> {
     requireUnlocked()
-    const added = members.map((entry) => newRecord(entry))
+    const added = members.map((entry) => withImportedTimes(newRecord(entry), entry))
     const newGroups = [...new Set(groups)].filter((name) => name !== '' && !state.passwordGroups.value.includes(name))
     state.entries.value.push(...added)
     triggerRef(state.entries)
@@ -88,4 +89,12 @@ function sameText(a: string, b: string): boolean {
     difference |= (a.charCodeAt(i) || 0) ^ (b.charCodeAt(i) || 0)
   }
   return difference === 0
+}
+
+function withImportedTimes(record: PasswordEntry, members: NewPasswordEntry): PasswordEntry {
+  for (const name of ['createdAt', 'updatedAt'] as const) {
+    const value = members[name]
+    if (typeof value === 'number' && Number.isSafeInteger(value) && value >= 0) record[name] = value
+  }
+  return record
 }

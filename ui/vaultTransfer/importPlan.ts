@@ -122,20 +122,54 @@ function* planSteps(parts: Iterable<string>, existing: Existing, groups: Groups)
 }
 
 class RowPlanner {
-  readonly plan: ImportPlan
   private readonly columns: Map<string, number>
-  private readonly seen: Set<string>
+  private readonly entries: EntryPlanner
 
   constructor(
     private readonly format: CsvFormat,
     header: string[],
     existing: Existing,
-    private readonly groups: Groups,
+    groups: Groups,
   ) {
     this.columns = new Map(header.map((name, index) => [name.trim().toLowerCase(), index]))
+    this.entries = new EntryPlanner(format.name, existing, groups)
+  }
+
+  get plan(): ImportPlan {
+    return this.entries.plan
+  }
+
+  add(row: string[]): void {
+    if (row.every((value) => value.trim() === '')) {
+      this.plan.skipped.empty += 1
+      return
+    }
+    const result = this.format.map((column) => row[this.columns.get(column) ?? -1] ?? '')
+    if (result.kind === 'unsupported') {
+      this.plan.skipped.unsupported += 1
+      return
+    }
+    this.entries.add(result.fields)
+  }
+}
+
+/**
+ * Builds a plan from entries mapped onto an entry's fields, whatever they
+ * were read from: entries without a title, user name or password and those
+ * already in the vault (or earlier in the same file) are left out.
+ */
+export class EntryPlanner {
+  readonly plan: ImportPlan
+  private readonly seen: Set<string>
+
+  constructor(
+    format: string,
+    existing: Existing,
+    private readonly groups: Groups,
+  ) {
     this.seen = new Set(existing.map((entry) => identity(entry)))
     this.plan = {
-      format: format.name,
+      format,
       entries: [],
       newGroups: [],
       skipped: { duplicate: 0, empty: 0, unsupported: 0, incomplete: 0 },
@@ -143,18 +177,10 @@ class RowPlanner {
     }
   }
 
-  add(row: string[]): void {
+  /** Adds one entry; `kept` members (history, time stamps) follow its fields unchanged. */
+  add(mapped: MappedRow, kept: Record<string, unknown> = {}): void {
     const { plan } = this
-    if (row.every((value) => value.trim() === '')) {
-      plan.skipped.empty += 1
-      return
-    }
-    const result = this.format.map((column) => row[this.columns.get(column) ?? -1] ?? '')
-    if (result.kind === 'unsupported') {
-      plan.skipped.unsupported += 1
-      return
-    }
-    const fields = withTitle(result.fields)
+    const fields = withTitle(mapped)
     if (fields.title === '' || fields.username === '' || fields.password === '') {
       plan.skipped.incomplete += 1
       return
@@ -165,7 +191,7 @@ class RowPlanner {
       return
     }
     this.seen.add(key)
-    const added = toEntry(fields)
+    const added = { ...toEntry(fields), ...kept }
     plan.entries.push(added)
     if (added.otp !== undefined) plan.withCodes += 1
     if (fields.group !== '' && !this.groups.includes(fields.group) && !plan.newGroups.includes(fields.group)) {

@@ -4,7 +4,7 @@ import ElementPlus, { ElMessage, ElMessageBox } from 'element-plus'
 import { getActivePinia } from 'pinia'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { FakeNative } from '../../../testing/fakeNative'
-import { fail } from '../../../testing/relayDouble'
+import { fail, ok } from '../../../testing/relayDouble'
 import { PASSWORD, SALT, useVaultHarness } from '../../../testing/vaultHarness'
 import { createMainState, mainStateKey } from '../mainState'
 import ToolsMenu from './ToolsMenu.vue'
@@ -258,6 +258,88 @@ describe('importing a file', () => {
     expect(tools.toasts).toEqual([message])
     expect(tools.find('.import-dialog')).toBeNull()
     expect(h.relay.calls).toEqual([])
+  })
+
+  describe('a KeePass database', () => {
+    const SIGNATURE = [0x03, 0xd9, 0xa2, 0x9a, 0x67, 0xfb, 0x4b, 0xb5]
+    const database = new File([Uint8Array.from([...SIGNATURE, 0x01, 0x00, 0x04, 0x00, 0xfe])], 'Passwords.kdbx')
+    const keyFile = new File([Uint8Array.from([0xff, 0x00, 0x41])], 'db.keyx')
+    const answer = {
+      entries: [
+        // The vault's own Bank entry: a duplicate.
+        { title: 'Bank', username: 'alice', password: 'p1', url: '', notes: '', group: '', otp: '', history: [] },
+        {
+          title: 'Mail', username: 'bob', password: 'p3', url: 'https://mail.example', notes: '导入的附加字段：\n标签: work',
+          group: '邮件', otp: 'otpauth://totp/Mail?secret=JBSWY3DPEHPK3PXP',
+          history: [{ password: 'p2', changedAt: 1_709_528_767_000 }], createdAt: 1_704_164_645_000, updatedAt: 1_712_297_228_000,
+        },
+        { title: 'Forum', username: 'me', password: 'p4', url: '', notes: '', group: '', otp: '', history: [] },
+      ],
+      attachmentsLeftOut: 2,
+    }
+    const inputOfDialog = () => document.querySelector<HTMLInputElement>('.import-database-password input')!
+
+    async function typePassword(tools: Tools, password: string) {
+      await tools.type('.import-database-password input', password)
+    }
+
+    it('asks for the password, says when it is wrong, and imports only what the preview showed', async () => {
+      const tools = await mountTools(h)
+      h.relay.on('read_kdbx', (args) =>
+        args.password === 'right' && args.keyFile === '/wBB' ? ok(answer) : fail('数据库密码错误或文件已损坏'),
+      )
+      await choose(tools, database)
+      expect(tools.find('.import-preview')).toBeNull()
+      expect(h.relay.calls).toEqual([])
+
+      await typePassword(tools, 'wrong')
+      await tools.click('import-dialog', '读取数据库')
+      expect(tools.text('.import-database-error')).toBe('数据库密码错误或文件已损坏')
+      expect(tools.find('.import-preview')).toBeNull()
+      expect(h.relay.callsOf('read_kdbx')[0]!.args).toEqual({ data: 'A9mimmf7S7UBAAQA/g==', password: 'wrong', keyFile: null })
+
+      await typePassword(tools, 'right')
+      const keyInput = tools.find('.import-key-input') as HTMLInputElement
+      Object.defineProperty(keyInput, 'files', { value: [keyFile], configurable: true })
+      keyInput.dispatchEvent(new Event('change'))
+      await flushPromises()
+      expect(tools.text('.import-key-name')).toBe('db.keyx')
+      await tools.click('import-dialog', '读取数据库')
+      await vi.waitFor(() => expect(tools.find('.import-preview')).not.toBeNull())
+      expect(tools.find('.import-database')).toBeNull()
+      expect(tools.text('.import-dialog .import-format')).toBe('文件格式：KeePass (KDBX)')
+      expect(tools.find('.import-dialog .import-encoding')).toBeNull()
+      expect(tools.text('.import-dialog .import-count')).toBe('将导入 2 条密码')
+      expect(tools.text('.import-dialog .import-codes')).toBe('其中 1 条带两步验证码')
+      expect(tools.text('.import-dialog .import-attachments')).toBe('2 个附件未导入')
+      expect(tools.text('.import-dialog .import-groups')).toBe('新建分组：邮件')
+      expect(tools.text('.import-dialog .import-skipped')).toContain('与已有条目重复（标题、用户名和密码都相同）：1 条')
+      expect(h.relay.names()).toEqual(['read_kdbx', 'read_kdbx'])
+
+      await tools.click('import-dialog', '导入')
+      const stored = JSON.parse(h.native.storedDocument())
+      const mail = stored.entries.find((entry: { title: string }) => entry.title === 'Mail')
+      expect(mail).toMatchObject({
+        username: 'bob', password: 'p3', url: 'https://mail.example', group: '邮件', notes: '导入的附加字段：\n标签: work',
+        otp: 'otpauth://totp/Mail?secret=JBSWY3DPEHPK3PXP', history: [{ password: 'p2', changedAt: 1_709_528_767_000 }],
+        createdAt: 1_704_164_645_000, updatedAt: 1_712_297_228_000,
+      })
+      const forum = stored.entries.find((entry: { title: string }) => entry.title === 'Forum')
+      expect(forum).not.toHaveProperty('history')
+      expect(forum.createdAt).toBeGreaterThan(1_712_297_228_000)
+      expect(stored.passwordGroups).toEqual(['邮件'])
+      expect(tools.toasts).toEqual(['已导入 2 条密码'])
+    })
+
+    it('forgets the typed password when the dialog is closed', async () => {
+      const tools = await mountTools(h)
+      await choose(tools, database)
+      await typePassword(tools, 'secret')
+      await tools.click('import-dialog', '取消')
+      await choose(tools, database)
+      expect(inputOfDialog().value).toBe('')
+      expect(h.relay.calls).toEqual([])
+    })
   })
 
   it('leaves the vault as it was when the save fails', async () => {
