@@ -21,7 +21,8 @@ run: build
 
 # The quick checks, a few minutes: C++ format, lint, type check, the first screen's size budget
 # (a build of the interface), C++ units (a plain Debug build of the units alone), interface units.
-CPP_SOURCES = $(shell find src tests/cpp fuzz tools -name '*.cpp' -o -name '*.h') $(wildcard bench/*.cpp)
+CPP_SOURCES = $(shell find src tests/cpp fuzz tools -name node_modules -prune -o \( -name '*.cpp' -o -name '*.h' \) -print) \
+  $(wildcard bench/*.cpp)
 check: deps
 	@clang-format --dry-run --Werror $(CPP_SOURCES) || \
 	  { echo "Not formatted: run clang-format -i on the files named above."; exit 1; }
