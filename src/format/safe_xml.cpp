@@ -5,14 +5,39 @@
 #include <climits>
 
 namespace lockwren::format {
+namespace {
+
+// Walks the tree without recursion, so that the walk itself has no depth to fear.
+bool too_deep(const xmlNode* root) {
+  int depth = 0;
+  for (const xmlNode* node = root; node != nullptr;) {
+    if (node->children != nullptr && node->type == XML_ELEMENT_NODE) {
+      if (++depth > kMaxXmlDepth) return true;
+      node = node->children;
+      continue;
+    }
+    while (node != nullptr && node->next == nullptr) {
+      node = node->parent;
+      --depth;
+      if (node == root || node == nullptr) return false;
+    }
+    if (node != nullptr) node = node->next;
+  }
+  return false;
+}
+
+}  // namespace
 
 XmlDoc parse_xml(std::string_view text) {
   // A document type declaration is where entities are declared; refusing it before parsing
   // leaves nothing to expand.
   if (text.size() > INT_MAX || text.find("<!DOCTYPE") != std::string_view::npos) return nullptr;
-  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  constexpr int kOptions =
+      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
   XmlDoc doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", kOptions));
-  if (doc && doc->intSubset != nullptr) return nullptr;
+  if (!doc || doc->intSubset != nullptr || too_deep(xmlDocGetRootElement(doc.get()))) {
+    return nullptr;
+  }
   return doc;
 }
 

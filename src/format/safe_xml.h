@@ -1,6 +1,8 @@
 // Parsing untrusted XML with libxml2: no network, no DTD loading, no entity substitution, and a
 // document that declares a DTD at all is refused (a KDBX file or key file never has one), so no
-// entity can be expanded, inside or out. Depth is bounded by libxml2's default limit (256).
+// entity can be expanded, inside or out. Elements nest at most kMaxXmlDepth deep; a text node may
+// be longer than libxml2's default 10 MB (a KDBX 3.1 attachment is one), the document's size
+// being bounded by whoever hands it over.
 #pragma once
 
 #include <libxml/tree.h>
@@ -16,7 +18,10 @@ struct XmlDocFree {
 };
 using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
 
-// Nothing when the text is not well-formed XML or has a document type declaration.
+inline constexpr int kMaxXmlDepth = 256;
+
+// Nothing when the text is not well-formed XML, has a document type declaration or nests
+// deeper than kMaxXmlDepth.
 XmlDoc parse_xml(std::string_view text);
 
 bool has_name(const xmlNode* node, const char* name);

@@ -48,11 +48,26 @@ TEST(KdbxEntries, RefusesDocumentsThatDeclareEntities) {
   }
 }
 
-TEST(KdbxEntries, RefusesElementsNestedPastTheParsersDepthBound) {
-  std::string deep;
-  for (int i = 0; i < 300; ++i) deep += "<Group><Name>g</Name>";
-  for (int i = 0; i < 300; ++i) deep += "</Group>";
-  EXPECT_FALSE(read_plain(document("", deep)).ok());
+// Groups nested deeper than the bound are refused; a text longer than libxml2's default limit
+// (a KDBX 3.1 attachment of a few megabytes, in Base64) is read.
+TEST(KdbxEntries, DepthIsBoundedButLongTextsAreRead) {
+  auto nested = [](int depth) {
+    std::string groups;
+    for (int i = 0; i < depth; ++i) groups += "<Group><Name>g</Name>";
+    groups += entry("deep", "p");
+    for (int i = 0; i < depth; ++i) groups += "</Group>";
+    return groups;
+  };
+  EXPECT_FALSE(read_plain(document("", nested(300))).ok());
+  Result<KdbxContent> within = read_plain(document("", nested(200)));
+  ASSERT_TRUE(within.ok());
+  EXPECT_EQ(within.value().entries.at(0).group, "g");
+
+  const std::string attachment =
+      "<Binaries><Binary ID=\"0\">" + std::string(12u << 20, 'A') + "</Binary></Binaries>";
+  Result<KdbxContent> large = read_plain(document(attachment, entry("t", "p")));
+  ASSERT_TRUE(large.ok());
+  EXPECT_EQ(large.value().entries.size(), 1u);
 }
 
 TEST(KdbxEntries, TheRecycleBinIsSkippedOnlyWhileItIsOn) {
