@@ -4,6 +4,7 @@
 
 #include <string.h>  // explicit_bzero: a write the compiler may not drop
 
+#include <cstddef>
 #include <string>
 
 namespace lockwren {
@@ -13,6 +14,16 @@ inline void wipe(std::string& s) {
   s.resize(s.capacity());
   ::explicit_bzero(s.data(), s.size());
   s.clear();
+}
+
+// Makes `s` `size` bytes long (never shorter), its bytes moved to a new buffer and the old one
+// wiped: a secret that grows leaves no copy of itself behind.
+inline void grow_wiping(std::string& s, std::size_t size) {
+  if (size <= s.size()) return;
+  std::string grown(size, '\0');
+  grown.replace(0, s.size(), s);
+  wipe(s);
+  s.swap(grown);
 }
 
 }  // namespace lockwren

@@ -41,8 +41,6 @@ platform::AppContext make_app_context() {
                  std::string(web::kStartUrl),
                  std::string(web::kPagePattern),
                  std::string(web::kBridgeWorld),
-                 std::string(web::kBridgeHandler),
-                 std::string(web::kBridgeRelayScript),
                  dirs.data,
                  dirs.cache};
   return context;

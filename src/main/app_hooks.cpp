@@ -8,6 +8,7 @@
 
 #include "core/instance_lock.h"
 #include "core/log.h"
+#include "crypto/os_random.h"
 #include "main/command_table.h"
 #include "main/download_handling.h"
 #include "main/instance_decision.h"
@@ -20,7 +21,7 @@ namespace lockwren {
 platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
                            const std::filesystem::path& download_dir, std::string start_warning) {
   struct State {
-    web::BridgeEndpoint endpoint{dispatch, answer_may_be_kept};
+    web::BridgeEndpoint endpoint{dispatch, answer_may_be_kept, crypto::fill_os_random};
     std::string instance_note;                  // logged once the log is open
     std::string start_warning;                  // logged once the log is open
     std::optional<DownloadHandling> downloads;  // made once this start is the one that runs
@@ -47,16 +48,18 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
     if (!state->instance_note.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->instance_note);
     state->downloads.emplace(download_staging_root(download_fallback), download_fallback);
     // After a lock nothing of the vault stays: not on the clipboard, not in the primary
-    // selection, not in the page's web process (a new one loads the unlock screen).
+    // selection, not in the page's web process (a new one loads the unlock screen). The old page
+    // reaches no command from here on.
     on_vault_locked([state, &window] {
-      state->endpoint.forget();
+      state->endpoint.close_route();
       window.clear_selections();
       window.restart_page();
     });
   };
 
-  hooks.message = [state](std::string_view page_url, std::string_view message) {
-    return state->endpoint.answer(page_url, message);
+  hooks.relay_script = [state] { return state->endpoint.open_route(); };
+  hooks.message = [state](const web::BridgeRequest& request) {
+    return state->endpoint.answer(request);
   };
   hooks.content = [](std::string_view url) { return serve_content(embedded_content(), url); };
   hooks.navigation = web::decide_navigation;

@@ -9,11 +9,14 @@
 //    download asks the person where to save it (the platform's save dialog), is written where
 //    `hooks.downloads.stage` says and ends through `hooks.downloads.end`, whose script it runs in
 //    the page's main world.
-//  - It injects `web.relay_script` at document start into the isolated world `web.bridge_world`
-//    of the top frame of pages matching `web.page_pattern`, with the message handler
-//    `web.bridge_handler` there and nowhere else. Each message (a string; anything else counts as
-//    the empty text) goes, with the URL of the view's page, to `hooks.message`, whose text is the
-//    reply. Messages arrive on the main thread, one at a time.
+//  - For every new view it asks `hooks.relay_script` for the relay and injects it at document
+//    start into the isolated world `web.bridge_world` of the top frame of pages matching
+//    `web.page_pattern`, and nowhere else. Each POST request of `web.scheme` from the current view
+//    goes to `hooks.message` as a web::BridgeRequest: the view's page, the request's URL, its
+//    Referer header and its body, read as bytes into a buffer that is wiped after the call; the
+//    hook's text is the response body, from a buffer wiped once the view lets go of it. No call
+//    or answer becomes a script string in this process. A POST from any other view fails.
+//    Requests arrive on the main thread, one at a time.
 //  - Once the event loop runs and the window exists it calls `hooks.setup`, before any message,
 //    with what the program may ask of the window from then on (WindowControl).
 //  - Text that the page copies or selects is guarded: taken over, marked as a secret for
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "web/app_page.h"
+#include "web/bridge_endpoint.h"
 #include "web/content_serving.h"
 
 namespace lockwren::platform {
@@ -61,8 +65,6 @@ struct WebSettings {
   std::string start_url;
   std::string page_pattern;
   std::string bridge_world;
-  std::string bridge_handler;
-  std::string relay_script;
   std::filesystem::path data_dir;
   std::filesystem::path cache_dir;
 };
@@ -138,7 +140,9 @@ struct Hooks {
   // Before any window: decides from the bus name what this start does.
   std::function<InstanceAction(const BusName& bus)> instance;
   std::function<void(const WindowControl& window)> setup;
-  std::function<std::string(std::string_view page_url, std::string_view message)> message;
+  // The relay for a new view; a view's relay is asked for before its page loads.
+  std::function<std::string()> relay_script;
+  std::function<std::string(const web::BridgeRequest& request)> message;
   std::function<std::optional<ContentResponse>(std::string_view url)> content;
   std::function<web::Navigation(std::string_view url, bool new_window)> navigation;
   DownloadHooks downloads;

@@ -2,7 +2,6 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
-#include <string.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -48,20 +47,82 @@ GBytes* bytes_of(std::string text) {
       heap);
 }
 
-// --- Content ---------------------------------------------------------------------------------
+// --- The app's scheme: the command bridge (POST) and content (GET) ---------------------------
 
-void fail_not_found(WebKitURISchemeRequest* request) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+void fail_request(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
+  GError* error = g_error_new_literal(G_IO_ERROR, code, message);
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
 }
 
+// The whole request body, read into a buffer that leaves no copy behind as it grows: it holds a
+// password, a key or the vault's clear text. Nothing when the stream fails.
+std::optional<std::string> read_body(GInputStream* stream) {
+  std::string body(16 * 1024, '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == body.size()) grow_wiping(body, body.size() * 2);
+    GError* error = nullptr;
+    const gssize read =
+        g_input_stream_read(stream, body.data() + used, body.size() - used, nullptr, &error);
+    if (read < 0) {
+      g_error_free(error);
+      wipe(body);
+      return std::nullopt;
+    }
+    if (read == 0) break;
+    used += static_cast<std::size_t>(read);
+  }
+  body.resize(used);
+  return body;
+}
+
+// A call comes as the body of a POST of the app's scheme and its answer goes back as the
+// response body: neither ever becomes a script string here.
+void answer_bridge(Shell* shell, WebKitURISchemeRequest* request) {
+  if (webkit_uri_scheme_request_get_web_view(request) != shell->view) {
+    fail_request(request, G_IO_ERROR_PERMISSION_DENIED, "not the current view");
+    return;
+  }
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  std::optional<std::string> body = stream != nullptr ? read_body(stream) : std::string();
+  if (stream != nullptr) g_object_unref(stream);
+  if (!body) {
+    fail_request(request, G_IO_ERROR_FAILED, "the call could not be read");
+    return;
+  }
+  const char* referrer =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  std::string answer = shell->hooks->message({text_of(webkit_web_view_get_uri(shell->view)),
+                                              text_of(webkit_uri_scheme_request_get_uri(request)),
+                                              text_of(referrer), *body});
+  wipe(*body);
+  GBytes* bytes = bytes_of(std::move(answer));
+  GInputStream* answer_stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(answer_stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
+  SoupMessageHeaders* answer_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(answer_headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, answer_headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(answer_stream);
+  g_bytes_unref(bytes);
+}
+
 void serve_content(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
+  if (g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") == 0) {
+    answer_bridge(shell, request);
+    return;
+  }
   std::optional<ContentResponse> content =
       shell->hooks->content(text_of(webkit_uri_scheme_request_get_uri(request)));
   if (!content) {
-    fail_not_found(request);
+    fail_request(request, G_IO_ERROR_NOT_FOUND, "not found");
     return;
   }
   GBytes* body = bytes_of(std::move(content->body));
@@ -79,34 +140,6 @@ void serve_content(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(body);
-}
-
-// --- Command bridge --------------------------------------------------------------------------
-
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                    gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  std::string answer;
-  const std::string_view page = text_of(webkit_web_view_get_uri(shell->view));
-  if (jsc_value_is_string(value)) {
-    // Read with its length: a text argument may hold NUL characters.
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
-    gsize size = 0;
-    const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    answer = shell->hooks->message(page, std::string_view(text != nullptr ? text : "", size));
-    // Our own copy of the message, which may hold a password or the vault's clear text.
-    if (text != nullptr) ::explicit_bzero(const_cast<char*>(text), size);
-    g_bytes_unref(bytes);
-  } else {
-    answer = shell->hooks->message(page, "");
-  }
-  // An ASCII text becomes a one-byte JS string without being widened first.
-  GBytes* bytes = bytes_of(std::move(answer));
-  JSCValue* reply_value = jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes);
-  g_bytes_unref(bytes);
-  webkit_script_message_reply_return_value(reply, reply_value);
-  g_object_unref(reply_value);
-  return TRUE;
 }
 
 // --- Navigation ------------------------------------------------------------------------------
@@ -250,15 +283,12 @@ WebKitUserContentManager* make_content_manager(Shell* shell) {
   const WebSettings& web = shell->context->web;
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   const char* allow[] = {web.page_pattern.c_str(), nullptr};
+  const std::string script = shell->hooks->relay_script();
   WebKitUserScript* relay = webkit_user_script_new_for_world(
-      web.relay_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, web.bridge_world.c_str(), allow, nullptr);
   webkit_user_content_manager_add_script(manager, relay);
   webkit_user_script_unref(relay);
-  const std::string signal = "script-message-with-reply-received::" + web.bridge_handler;
-  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), shell);
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      manager, web.bridge_handler.c_str(), web.bridge_world.c_str());
   return manager;
 }
 

@@ -1,10 +1,11 @@
 #include "web/bridge_endpoint.h"
 
+#include <array>
 #include <optional>
 #include <utility>
 
 #include "web/app_page.h"
-#include "web/bridge_message.h"
+#include "web/bridge_relay.h"
 
 namespace lockwren::web {
 namespace {
@@ -17,18 +18,45 @@ CommandAnswer refuse(std::string text) { return CommandAnswer{false, nullptr, st
 constexpr std::string_view kSpliceUnfit =
     "invalid command message: its splice does not fit the kept text";
 
+// 128 bits: no page can guess another page's way in.
+std::string new_route(const RandomFill& random) {
+  std::array<unsigned char, 16> token{};
+  random(token.data(), token.size());
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string route = std::string(kOrigin) + "/bridge/";
+  for (const unsigned char byte : token) {
+    route += kHex[byte >> 4];
+    route += kHex[byte & 0xf];
+  }
+  return route;
+}
+
 }  // namespace
 
-BridgeEndpoint::BridgeEndpoint(CommandRunner run, std::function<bool(std::string_view)> may_keep)
-    : run_(std::move(run)), may_keep_(std::move(may_keep)) {}
+BridgeEndpoint::BridgeEndpoint(CommandRunner run, std::function<bool(std::string_view)> may_keep,
+                               RandomFill random)
+    : run_(std::move(run)), may_keep_(std::move(may_keep)), random_(std::move(random)) {}
 
-std::string BridgeEndpoint::answer(std::string_view page_url, std::string_view message) {
-  if (!is_app_url(page_url)) {
-    return write_answer(read_id(message), refuse("command refused: not the application's page"));
+std::string BridgeEndpoint::open_route() {
+  shared_ = SharedText();
+  route_ = new_route(random_);
+  return relay_script_for(route_);
+}
+
+void BridgeEndpoint::close_route() {
+  shared_ = SharedText();
+  route_.clear();
+}
+
+std::string BridgeEndpoint::answer(const BridgeRequest& request) {
+  if (!is_app_url(request.page_url) || !is_app_url(request.referrer) || route_.empty() ||
+      request.request_url != route_) {
+    return write_answer(read_id(request.body),
+                        refuse("command refused: not the application's page"));
   }
-  std::optional<BridgeCall> call = read_call(message);
-  if (!call) return write_answer(read_id(message), refuse("invalid command message"));
-  json header = read_header(message);
+  std::optional<BridgeCall> call = read_call(request.body);
+  if (!call) return write_answer(read_id(request.body), refuse("invalid command message"));
+  json header = read_header(request.body);
   std::string written = answer_call(*call, header);
   // Both hold the call's arguments: a password, a key or the vault's clear text.
   wipe_strings(call->args);

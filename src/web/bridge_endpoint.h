@@ -1,6 +1,15 @@
-// The native end of the command bridge: one message from a page in, one answer text out.
+// The native end of the command bridge: one call from a page in, one answer text out.
+//
+// Each page reaches it at an address of the app's own origin that only that page's relay knows
+// (relay_script_for): calls go there as request bodies of bytes and answers come back as response
+// bodies, so no call or answer ever becomes a script string in this process.
+//
+// The relay may hold a large text with this end (shared_text.h): the answers of the commands that
+// `may_keep` names are kept, and a call that holds the kept text may cross without it; a call
+// whose splice does not fit is refused, never run.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,26 +23,45 @@ namespace lockwren::web {
 
 using CommandRunner =
     std::function<CommandAnswer(std::string_view name, const nlohmann::json& args)>;
+using RandomFill = std::function<void(void* out, std::size_t size)>;
 
-// Answers each `message` (bridge_message.h) sent by the page at `page_url`. Only the app's own
-// pages reach `run`; a message that is no call is refused under its id, or under null when it has
-// none. The relay may hold a large text with this end (shared_text.h): the answers of the
-// commands that `may_keep` names are kept, and a call that holds the kept text may cross without
-// it; a call whose splice does not fit is refused, never run.
+// A call as it reached this end: the URL of the view's page, where the call was sent, the
+// document that sent it as the request names it (its Referer), and its body (bridge_message.h).
+struct BridgeRequest {
+  std::string_view page_url;
+  std::string_view request_url;
+  std::string_view referrer;
+  std::string_view body;
+};
+
 class BridgeEndpoint {
  public:
-  BridgeEndpoint(CommandRunner run, std::function<bool(std::string_view name)> may_keep);
+  BridgeEndpoint(CommandRunner run, std::function<bool(std::string_view name)> may_keep,
+                 RandomFill random);
 
-  std::string answer(std::string_view page_url, std::string_view message);
+  // The relay script for a page about to load, holding a new address of its own; every address
+  // handed out before is refused from now on, and the text held with the page before is dropped
+  // (the page that held them is gone).
+  std::string open_route();
 
-  // Drops the text held with the relay (the page that held it is gone).
-  void forget() { shared_ = SharedText(); }
+  // Refuses every call until the next route is open, and drops the text held with the relay.
+  void close_route();
+
+  // The address that calls must come to; empty while no route is open.
+  const std::string& route() const { return route_; }
+
+  // Runs the call of a request that a page of the app sent from a document of the app to the
+  // open route; any other request is refused under the call's id (null when it has none), and a
+  // body that is no call is refused too. The call's arguments are wiped once it has run.
+  std::string answer(const BridgeRequest& request);
 
  private:
   std::string answer_call(BridgeCall& call, const nlohmann::json& header);
 
   CommandRunner run_;
   std::function<bool(std::string_view)> may_keep_;
+  RandomFill random_;
+  std::string route_;
   SharedText shared_;
 };
 

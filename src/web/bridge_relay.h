@@ -1,15 +1,21 @@
 // The script that relays command calls from the page to the native side (ui/bridge/relay.js,
-// embedded at build time), and the names under which the web view gives it the message handler.
+// embedded at build time), and the isolated script world it runs in.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace lockwren::web {
 
-// The isolated script world the relay runs in, and its message handler's name there.
 inline constexpr std::string_view kBridgeWorld = "lockwren-bridge";
-inline constexpr std::string_view kBridgeHandler = "lockwren";
 
 extern const std::string_view kBridgeRelayScript;
+
+// Where relay.js reads the address that its calls go to: a text that it leaves alone when the
+// address was never filled in.
+inline constexpr std::string_view kBridgeUrlSlot = "@LOCKWREN_BRIDGE_URL@";
+
+// The relay with `bridge_url` in its slot: only the script that holds it knows where to send.
+std::string relay_script_for(std::string_view bridge_url);
 
 }  // namespace lockwren::web

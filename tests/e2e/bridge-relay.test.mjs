@@ -1,6 +1,7 @@
 // The relay between the page and the native side: calls written as the page's client writes them
 // go on unchanged, every other call is written anew first; both read the same on the native side.
 // A long text argument may follow the call's header raw, and a string result its answer's header.
+// Only the relay knows where calls go: the page's own world is refused.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -102,5 +103,31 @@ test('malformed calls each come back exactly once under their own id', async () 
   );
   for (const answer of answers) {
     assert.deepEqual(answer, { id: answer.id, ok: false, error: 'invalid command message' });
+  }
+});
+
+test("the page's own world has no way to the commands: it cannot see the relay's address, and a guessed one is refused", async () => {
+  const seen = await app.session.executeAsync(
+    `const done = arguments[0];
+     const call = '{"id":91,"name":"vault_exists","args":{}}';
+     (async () => {
+       // A call through the relay first, so that its request has been made.
+       await new Promise((resolve) => {
+         document.addEventListener('lockwren-reply', resolve, { once: true });
+         document.dispatchEvent(new CustomEvent('lockwren-invoke', { detail: '{"id":90,"name":"vault_exists","args":{}}' }));
+       });
+       const answers = [];
+       for (const url of ['lockwren://app/bridge/' + '0'.repeat(32), 'lockwren://app/', 'lockwren://app/bridge/']) {
+         const response = await fetch(url, { method: 'POST', body: new TextEncoder().encode(call) });
+         answers.push(await response.text());
+       }
+       const entries = performance.getEntriesByType('resource').map((entry) => entry.name);
+       done({ answers, bridgeEntries: entries.filter((name) => name.includes('/bridge/')) });
+     })().catch((error) => done({ error: String(error) }));`,
+  );
+  // The page's performance timeline lists no request of the app's scheme, the relay's included.
+  assert.deepEqual(seen.bridgeEntries, [], 'no request of the relay is listed in the page');
+  for (const answer of seen.answers) {
+    assert.deepEqual(JSON.parse(answer), { id: 91, ok: false, error: "command refused: not the application's page" });
   }
 });

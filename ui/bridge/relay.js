@@ -1,21 +1,23 @@
 // @ts-check
 // The relay between the page and the native side. The program injects it into an isolated script
-// world of its own top frame only, the one world that can see the message handler: frames and
-// pages that are not the app's never get a way to the commands.
+// world of its own top frame only, with the address of the native side filled in: that address is
+// new for every page and known to this script alone, so frames, the page's own world and pages
+// that are not the app's have no way to the commands.
 //
 // The page asks with a "lockwren-invoke" event on the document whose detail is a call as
 // ../bridgeMessage.ts writes it: a JSON header {"id":N,"name":"...","args":{...}}, possibly
 // followed by a line break and the raw text of one argument. Every call with a numeric id is
 // answered exactly once, as a "lockwren-reply" event whose detail carries that same id.
-
-/** @typedef {{ postMessage(message: string): Promise<unknown> }} Channel */
+//
+// A call goes to the native side as the UTF-8 bytes of a POST body and its answer comes back as
+// the response's bytes: neither is ever a script string in the program's own process, where
+// nothing could wipe it.
 
 (() => {
-  const handlers = /** @type {{ webkit?: { messageHandlers?: { lockwren?: Channel } } }} */ (
-    /** @type {unknown} */ (window)
-  );
-  const channel = handlers.webkit?.messageHandlers?.lockwren;
-  if (!channel) return;
+  const bridgeUrl = '@LOCKWREN_BRIDGE_URL@';
+  if (bridgeUrl.startsWith('@')) return; // never given an address: nowhere to send
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
 
   /** @param {string} detail */
   const reply = (detail) => {
@@ -66,9 +68,8 @@
   // The native side's answer under the call's own id: whatever the native side could read of the
   // id, the caller gets back the one it sent. A kept text is held from here on, or, when it is not
   // worth holding, nothing is: the native side no longer keeps the one held before.
-  /** @param {unknown} answer @param {number} id */
+  /** @param {string} answer @param {number} id */
   const received = (answer, id) => {
-    if (typeof answer !== 'string') throw new Error('invalid command answer');
     const end = answer.indexOf('\n');
     const members = JSON.parse(end < 0 ? answer : answer.slice(0, end));
     const { kept } = members;
@@ -82,6 +83,17 @@
       shared = worthHolding ? { token: kept, text } : NONE;
     }
     return header(id, members) + (text === null ? '' : '\n' + text);
+  };
+  /** @param {string} message @returns {Promise<string>} */
+  const post = async (message) => {
+    const response = await fetch(bridgeUrl, {
+      method: 'POST',
+      body: encoder.encode(message),
+      cache: 'no-store',
+      credentials: 'omit',
+    });
+    if (!response.ok) throw new Error('invalid command answer');
+    return decoder.decode(await response.arrayBuffer());
   };
   // A call as the page's client writes it (an id, a name, arguments that are all texts or null,
   // and the name of the text argument when a text follows) goes on unchanged, so a text of
@@ -142,7 +154,7 @@
       const rest = splice && text !== null ? text.slice(0, splice[3]) + text.slice(splice[3] + splice[2]) : text;
       return header(id, splice ? { ...written, splice } : written) + (rest === null ? '' : '\n' + rest);
     };
-    const send = async () => reply(received(await channel.postMessage(message()), id));
+    const send = async () => reply(received(await post(message()), id));
     queue = queue.then(() =>
       send().catch((/** @type {{ message?: unknown } | undefined} */ error) =>
         refuse(String(error && error.message !== undefined ? error.message : error)),

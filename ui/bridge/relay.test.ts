@@ -16,10 +16,16 @@ interface BridgeCase {
 
 const cases = table.cases as BridgeCase[]
 
+// Where the program sends this relay's calls; the relay is given it in its slot.
+const BRIDGE_URL = 'lockwren://app/bridge/00112233445566778899aabbccddeeff'
+const SLOT = '@LOCKWREN_BRIDGE_URL@'
+
 // The native side as the shared table describes it: a call it can read is
-// answered under the id it read, any other message under a null id.
-let answerNative: (message: string) => Promise<unknown> = async () => ''
+// answered under the id it read, any other message under a null id. An answer
+// is the response's body; a Response stands for a failed request.
+let answerNative: (message: string) => Promise<string | Response> = async () => ''
 const posted: string[] = []
+const requests: { url: string; init: RequestInit | undefined }[] = []
 const replies: string[] = []
 const collect = (event: Event) => replies.push((event as CustomEvent<string>).detail)
 
@@ -40,25 +46,27 @@ async function settle(): Promise<void> {
 
 const idOf = (message: string): unknown => parseHeader(message)?.header.id
 
+const realFetch = globalThis.fetch
 beforeAll(() => {
-  const channel = {
-    postMessage: (message: string) => {
-      posted.push(message)
-      return answerNative(message)
-    },
-  }
-  Object.assign(window, { webkit: { messageHandlers: { lockwren: channel } } })
-  new Function(relaySource)()
+  globalThis.fetch = (async (url: string, init?: RequestInit) => {
+    requests.push({ url, init })
+    const message = new TextDecoder().decode(init?.body as Uint8Array)
+    posted.push(message)
+    const answer = await answerNative(message)
+    return typeof answer === 'string' ? new Response(new TextEncoder().encode(answer)) : answer
+  }) as typeof fetch
+  new Function(relaySource.replace(SLOT, BRIDGE_URL))()
   document.addEventListener('lockwren-reply', collect)
 })
 
 afterAll(() => {
   document.removeEventListener('lockwren-reply', collect)
-  delete (window as { webkit?: unknown }).webkit
+  globalThis.fetch = realFetch
 })
 
 beforeEach(() => {
   posted.length = 0
+  requests.length = 0
   replies.length = 0
   answerNative = async (message) => nativeAnswerFromTable(message)
 })
@@ -91,7 +99,7 @@ describe('the relay', () => {
       '{"ok":false,"error":"boom"}',
       '{"ok":true,"id":44,"text":true}\nas it came',
     ]
-    answerNative = async () => answers.shift()
+    answerNative = async () => answers.shift() ?? ''
     send('{"id":41,"name":"load_vault","args":{}}')
     send('{"id":42,"name":"load_vault","args":{}}')
     send('{"id":44,"name":"load_vault","args":{}}')
@@ -104,10 +112,10 @@ describe('the relay', () => {
   })
 
   it('answers a failed or unreadable native answer as an error under the call id', async () => {
-    const failures: [string, () => Promise<unknown>][] = [
-      ['handler gone', () => Promise.reject(new Error('handler gone'))],
+    const failures: [string, () => Promise<string | Response>][] = [
+      ['Load failed', () => Promise.reject(new TypeError('Load failed'))],
       ['not JSON', () => Promise.resolve('not JSON')],
-      ['invalid command answer', () => Promise.resolve(undefined)],
+      ['invalid command answer', () => Promise.resolve(new Response('', { status: 403 }))],
     ]
     for (const [error, native] of failures) {
       replies.length = 0
@@ -142,6 +150,31 @@ describe('the page through the relay', () => {
     const echoed = await invoke<Record<string, unknown>>('encrypt_data', args)
     expect(Object.keys(echoed)).toEqual(Object.keys(args))
     expect(readAnswer(replies[0])?.ok).toBe(true)
+  })
+})
+
+describe('the way to the native side', () => {
+  it('sends each call to its address as the UTF-8 bytes of a POST body and reads the answer from bytes', async () => {
+    const text = '{"notes":"中文 😀 \u0000"}'.padEnd(3000, ' ')
+    answerNative = async () => `{"id":81,"ok":true,"text":true}\n${text}`
+    const call = `{"id":81,"name":"encrypt_data","args":{"data":"","key":"密钥"},"text":"data"}\n${text}`
+    send(call)
+    await settle()
+    expect(requests).toHaveLength(1)
+    const { url, init } = requests[0]!
+    expect(url).toBe(BRIDGE_URL)
+    expect(init?.method).toBe('POST')
+    expect(init?.body).toBeInstanceOf(Uint8Array) // bytes, never a text the program's process would hold
+    expect(posted[0] === call).toBe(true) // its UTF-8 bytes read back are the call as sent
+    expect(replies).toEqual([`{"id":81,"ok":true,"text":true}\n${text}`])
+  })
+
+  it('a relay whose address was never filled in sends nothing', async () => {
+    new Function(relaySource)()
+    send('{"id":82,"name":"vault_exists","args":{}}')
+    await settle()
+    expect(posted).toHaveLength(1) // the one relay that has an address
+    expect(replies).toHaveLength(1)
   })
 })
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "web/app_page.h"
+#include "web/bridge_relay.h"
 
 namespace lockwren::web {
 namespace {
@@ -12,17 +16,27 @@ using nlohmann::json;
 
 class BridgeEndpointTest : public ::testing::Test {
  protected:
+  void SetUp() override { relay = endpoint.open_route(); }
+
   std::string answer(std::string_view page, std::string_view message) {
-    return endpoint.answer(page, message);
+    return endpoint.answer({page, endpoint.route(), "lockwren://app/vault", message});
   }
 
   std::vector<std::string> calls;
-  BridgeEndpoint endpoint{[this](std::string_view name, const json& args) {
-                            calls.push_back(std::string(name) + " " + args.dump());
-                            return CommandAnswer{true, json::array({1, 2}), ""};
-                          },
-                          [](std::string_view) { return false; }};
+  unsigned char next_random = 0;
+  BridgeEndpoint endpoint{
+      [this](std::string_view name, const json& args) {
+        calls.push_back(std::string(name) + " " + args.dump());
+        return CommandAnswer{true, json::array({1, 2}), ""};
+      },
+      [](std::string_view) { return false; },
+      [this](void* out, std::size_t size) { std::memset(out, next_random++, size); }};
+  std::string relay;
 };
+
+constexpr std::string_view kVaultExists = R"({"id":4,"name":"vault_exists","args":{}})";
+constexpr std::string_view kRefusedPage =
+    R"({"error":"command refused: not the application's page","id":4,"ok":false})";
 
 TEST_F(BridgeEndpointTest, RunsTheCallsOfTheAppsPagesUnderTheirId) {
   EXPECT_EQ(answer("lockwren://app/vault", R"({"id":3,"name":"derive_key","args":{"a":"b"}})"),
@@ -37,10 +51,8 @@ TEST_F(BridgeEndpointTest, RefusesOtherPagesAndNonCallsUnderTheIdItCanRead) {
     std::string expected;
   };
   const Case cases[] = {
-      {"http://127.0.0.1/", R"({"id":4,"name":"vault_exists","args":{}})",
-       R"({"error":"command refused: not the application's page","id":4,"ok":false})"},
-      {"lockwren://apple/", R"({"id":5,"name":"vault_exists","args":{}})",
-       R"({"error":"command refused: not the application's page","id":5,"ok":false})"},
+      {"http://127.0.0.1/", std::string(kVaultExists), std::string(kRefusedPage)},
+      {"lockwren://apple/", std::string(kVaultExists), std::string(kRefusedPage)},
       {"", "", R"({"error":"command refused: not the application's page","id":null,"ok":false})"},
       {"lockwren://app/", R"({"id":6,"name":"vault_exists","args":{},"text":null})",
        R"({"error":"invalid command message","id":6,"ok":false})"},
@@ -53,6 +65,53 @@ TEST_F(BridgeEndpointTest, RefusesOtherPagesAndNonCallsUnderTheIdItCanRead) {
   for (const Case& c : cases) {
     EXPECT_EQ(answer(c.page, c.message), c.expected) << c.page << " " << c.message;
   }
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(BridgeEndpointTest, HandsEachPageANewAddressThatOnlyItsRelayHolds) {
+  const std::string first = endpoint.route();
+  EXPECT_EQ(first, "lockwren://app/bridge/" + std::string(32, '0'));
+  EXPECT_NE(relay.find("'" + first + "'"), std::string::npos) << "the relay holds its address";
+  EXPECT_EQ(relay.find(kBridgeUrlSlot), std::string::npos);
+  EXPECT_NE(kBridgeRelayScript.find(kBridgeUrlSlot), std::string::npos);
+
+  relay = endpoint.open_route();
+  std::string ones;
+  for (int i = 0; i < 16; ++i) ones += "01";
+  EXPECT_EQ(endpoint.route(), "lockwren://app/bridge/" + ones);
+  EXPECT_EQ(relay.find(first), std::string::npos);
+  EXPECT_EQ(endpoint.answer({"lockwren://app/", first, kStartUrl, kVaultExists}), kRefusedPage)
+      << "the last page's address";
+  EXPECT_EQ(answer("lockwren://app/", kVaultExists), R"({"id":4,"ok":true,"value":[1,2]})");
+}
+
+TEST_F(BridgeEndpointTest, RefusesCallsByAnyOtherWayAndOnceTheRouteIsClosed) {
+  const std::string route = endpoint.route();
+  struct Case {
+    std::string request_url;
+    std::string_view referrer;
+  };
+  const Case cases[] = {
+      {"lockwren://app/bridge/" + std::string(32, 'f'), kStartUrl},  // a guessed address
+      {"lockwren://app/bridge/", kStartUrl},
+      {"lockwren://app/", kStartUrl},
+      {route + "0", kStartUrl},
+      {route + "?x", kStartUrl},
+      {route, ""},  // no document named
+      {route, "about:srcdoc"},
+      {route, "data:text/html,x"},
+      {route, "http://127.0.0.1/"},
+      {route, "lockwren://apple/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(endpoint.answer({"lockwren://app/", c.request_url, c.referrer, kVaultExists}),
+              kRefusedPage)
+        << c.request_url << " from " << c.referrer;
+  }
+  endpoint.close_route();
+  EXPECT_EQ(endpoint.answer({"lockwren://app/", route, kStartUrl, kVaultExists}), kRefusedPage);
+  EXPECT_EQ(endpoint.answer({"lockwren://app/", "", kStartUrl, kVaultExists}), kRefusedPage)
+      << "no address at all";
   EXPECT_TRUE(calls.empty());
 }
 
@@ -70,10 +129,13 @@ class SharedTextEndpointTest : public ::testing::Test {
         if (name == "encrypt_data") return CommandAnswer{true, cipher, ""};
         return CommandAnswer{true, large('p'), ""};
       },
-      [](std::string_view name) { return name == "load_vault" || name == "encrypt_data"; }};
+      [](std::string_view name) { return name == "load_vault" || name == "encrypt_data"; },
+      [](void* out, std::size_t size) { std::memset(out, 7, size); }};
+
+  void SetUp() override { endpoint.open_route(); }
 
   std::string send(std::string_view message) {
-    return endpoint.answer("lockwren://app/vault", message);
+    return endpoint.answer({"lockwren://app/vault", endpoint.route(), kStartUrl, message});
   }
   static json header(const std::string& answer) {
     return json::parse(answer.substr(0, answer.find('\n')));
@@ -148,17 +210,18 @@ TEST_F(SharedTextEndpointTest, RefusesACallWhoseSpliceDoesNotFitAndRunsNothing) 
       json::parse(send(R"({"id":5,"name":"save_vault","args":{"data":""},"splice":[1,0,1,0]})")),
       unfit)
       << "a splice with no text to go into";
-  endpoint.forget();
+  endpoint.open_route();
   EXPECT_EQ(
       json::parse(
           send(R"({"id":5,"name":"save_vault","args":{"data":""},"text":"data","splice":[1,0,1,0]})"
                "\nabc")),
       unfit)
-      << "after the kept text was dropped";
+      << "a new page holds no text with this end";
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(
-      json::parse(endpoint.answer("http://127.0.0.1/",
-                                  R"({"id":6,"name":"save_vault","args":{},"splice":[1,0,1,0]})")),
+      json::parse(
+          endpoint.answer({"http://127.0.0.1/", endpoint.route(), kStartUrl,
+                           R"({"id":6,"name":"save_vault","args":{},"splice":[1,0,1,0]})"})),
       json::parse(R"({"error":"command refused: not the application's page","id":6,"ok":false})"));
 }
 
