@@ -21,6 +21,8 @@
 //   node bench/ui-perf.mjs [runs]          (LOCKWREN_UI_PERF_SIZES=1000,10000 by default, 0 for none;
 //                                           LOCKWREN_UI_PERF_WEAK_SHARE=0.02 gives 2 % weak passwords;
 //                                           LOCKWREN_UI_PERF_TRASH_RUNS=3 opens the trash in 3 programs)
+// With LOCKWREN_BENCH_EARLIER_BUILD=DIR, an earlier build's program (DIR/lockwren-e2e) is measured
+// too, on a vault of each size just before this one's, for a before-and-after in one run.
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -28,7 +30,7 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 
-import { INVOKE, READ_ANSWER, descendants, launchApp, makeHome, sleep, startDisplay, vaultPath, waitFor } from '../tests/e2e/harness.mjs';
+import { E2E_BINARY, INVOKE, READ_ANSWER, descendants, launchApp, makeHome, sleep, startDisplay, vaultPath, waitFor } from '../tests/e2e/harness.mjs';
 import { dismissToasts, fillEditor, typeInto, visible, waitClosed } from '../tests/e2e/main-screen.mjs';
 
 const runs = Math.max(10, Number(process.argv[2] || 11));
@@ -412,7 +414,7 @@ function checkSaved(home, key, size) {
   }
 }
 
-async function measure(display, size) {
+async function measure(display, size, binary) {
   const home = makeHome('lockwren-bench-');
   const started = performance.now();
   const { document, documentBytes, key, salt } = writeVault(home, size);
@@ -426,7 +428,7 @@ async function measure(display, size) {
   const paired = [];
   const firstHealth = [];
   for (let run = 0; run < runs; run++) {
-    const app = await launchApp({ display, home });
+    const app = await launchApp({ display, home, binary });
     try {
       fresh.push(await unlockOnce(app));
       await lock(app);
@@ -439,7 +441,7 @@ async function measure(display, size) {
     }
   }
 
-  const app = await launchApp({ display, home });
+  const app = await launchApp({ display, home, binary });
   try {
     await app.waitForPath('/unlock');
     await sleep(500);
@@ -576,19 +578,19 @@ function report(measured) {
     ['health report, first in the program', (m) => m.health.firstHealth.map((r) => r.ms), 1500],
     ['health report, later', (m) => m.health.later.map((r) => r.ms), 200],
   ];
-  const heads = measured.map((m) => `${m.size.toLocaleString('en')} + ${m.size.toLocaleString('en')}`);
+  const heads = measured.map((m) => `${m.size.toLocaleString('en')} + ${m.size.toLocaleString('en')}${m.build ? ` ${m.build}` : ''}`);
   const width = 46;
   const column = 24;
   console.log(`\nInterface in the real web view: median (min–max) of ${runs} runs, in ms`);
   console.log(`${'records (entries + servers)'.padEnd(width)}${heads.map((h) => h.padStart(column)).join('')}   target at 10,000`);
   for (const [label, pick, target] of rows) {
     const cells = measured.map((m) => spread(pick(m)).padStart(column)).join('');
-    const largest = measured.find((m) => m.size === 10000);
+    const largest = measured.findLast((m) => m.size === 10000);
     const verdict = target === null ? '' : `   < ${target}${largest ? (median(pick(largest)) < target ? '  met' : '  MISSED') : ''}`;
     console.log(`${label.padEnd(width)}${cells}${verdict}`);
   }
   for (const m of measured) {
-    console.log(`\n${m.size} + ${m.size}, command medians as the page sees them (ms):`);
+    console.log(`\n${m.size} + ${m.size}${m.build ? ` (${m.build} build)` : ''}, command medians as the page sees them (ms):`);
     console.log(`  unlock, fresh start: ${commandMedians(m.fresh)}; first card in the document after ${ms(median(m.fresh.map((r) => r.drawnMs)))}`);
     console.log(`  unlock after a lock: ${commandMedians(m.again)}; first card in the document after ${ms(median(m.again.map((r) => r.drawnMs)))}`);
     console.log(`  keystroke: list changed in the document after ${ms(median(m.keys.map((r) => r.drawnMs)))}, for a pinyin query after ${ms(median(m.pinyinKeys.map((r) => r.drawnMs)))}`);
@@ -615,13 +617,19 @@ function reportTrash(opens) {
   console.log(`  rows drawn: ${opens.map((o) => o.rows).join(', ')}; in the document after ${ms(median(opens.map((o) => o.drawnMs)))} ms`);
 }
 
+const earlier = process.env.LOCKWREN_BENCH_EARLIER_BUILD;
+const builds = earlier
+  ? [{ name: 'earlier', binary: path.join(earlier, 'lockwren-e2e') }, { name: 'this', binary: E2E_BINARY }]
+  : [{ name: '', binary: E2E_BINARY }];
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
 console.log(`load average before: ${load()} (${os.cpus().length} cores)`);
 const display = await startDisplay();
 const measured = [];
 let trashOpens = [];
 try {
-  for (const size of sizes) measured.push(await measure(display, size));
+  for (const size of sizes) {
+    for (const build of builds) measured.push({ ...(await measure(display, size, build.binary)), build: build.name });
+  }
   if (trashSize > 0) trashOpens = await measureTrash(display);
 } finally {
   display.stop();
