@@ -48,12 +48,16 @@ test('a text of quotes, escapes and Chinese goes to encrypt_data and comes back 
 
 test('a raw text with NUL, line breaks, quotes and characters beyond the BMP crosses both ways byte for byte', async () => {
   const key = (await send(JSON.stringify({ id: 21, name: 'derive_key', args: { password: 'pw', salt: null } }))).value[0];
-  const data = `{"notes":"a\u0000b\n\\"c\\" 中文 😀 \u2028"}`.padEnd(4096, ' ');
   const header = (id, name, args, text) => JSON.stringify({ id, name, args, text });
-  const encrypted = await send(`${header(22, 'encrypt_data', { data: '', key }, 'data')}\n${data}`);
-  assert.equal(encrypted.ok, true);
-  const decrypted = await send(`${header(23, 'decrypt_data', { encryptedData: '', key }, 'encryptedData')}\n${encrypted.value}`);
-  assert.deepEqual(decrypted, { id: 23, ok: true, value: data });
+  // A short text, and one that fills the native side's first read buffer several times over.
+  for (const length of [4096, 200_000]) {
+    const data = `{"notes":"a\u0000b\n\\"c\\" 中文 😀 \u2028"}`.padEnd(length, ' ');
+    const encrypted = await send(`${header(22, 'encrypt_data', { data: '', key }, 'data')}\n${data}`);
+    assert.equal(encrypted.ok, true);
+    const decrypted = await send(`${header(23, 'decrypt_data', { encryptedData: '', key }, 'encryptedData')}\n${encrypted.value}`);
+    assert.ok(decrypted.ok && decrypted.value === data, `${length} characters`);
+    assert.deepEqual(decrypted, { id: 23, ok: true, value: data });
+  }
   // A text that the header does not name is no call; it is refused under the call's id.
   const refused = await send(`${JSON.stringify({ id: 24, name: 'vault_exists', args: {} })}\ntext`);
   assert.deepEqual(refused, { id: 24, ok: false, error: 'invalid command message' });
