@@ -14,8 +14,9 @@
 //    `web.page_pattern`, and nowhere else. Each POST request of `web.scheme` from the current view
 //    goes to `hooks.message` as a web::BridgeRequest: the view's page, the request's URL, its
 //    Referer header and its body, read as bytes into a buffer that is wiped after the call; the
-//    hook's text is the response body, from a buffer wiped once the view lets go of it. No call
-//    or answer becomes a script string in this process. A POST from any other view fails.
+//    hook's text begins the response body, from a buffer wiped once the view lets go of it; the
+//    body may go on with filler after the length that the header web::kAnswerLengthHeader gives. No
+//    call or answer becomes a script string in this process. A POST from any other view fails.
 //    Requests arrive on the main thread, one at a time.
 //  - Once the event loop runs and the window exists it calls `hooks.setup`, before any message,
 //    with what the program may ask of the window from then on (WindowControl).

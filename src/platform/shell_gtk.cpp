@@ -16,6 +16,7 @@
 #include "platform/no_network_gtk.h"
 #include "platform/shell.h"
 #include "platform/single_instance_gtk.h"
+#include "web/bridge_relay.h"
 
 namespace lockwren::platform {
 namespace {
@@ -98,6 +99,12 @@ void answer_bridge(Shell* shell, WebKitURISchemeRequest* request) {
                                               text_of(webkit_uri_scheme_request_get_uri(request)),
                                               text_of(referrer), *body});
   wipe(*body);
+  // WebKit reads a response in blocks into a buffer of its own, which it frees unwiped with the
+  // last block in it: whole blocks of zeros follow the answer, so that the last block read holds
+  // nothing of it. The relay reads the announced length alone.
+  constexpr std::size_t kTailBlock = 64 * 1024;
+  const std::string length = std::to_string(answer.size());
+  grow_wiping(answer, (answer.size() / kTailBlock + 2) * kTailBlock);
   GBytes* bytes = bytes_of(std::move(answer));
   GInputStream* answer_stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
@@ -106,6 +113,7 @@ void answer_bridge(Shell* shell, WebKitURISchemeRequest* request) {
   webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
   SoupMessageHeaders* answer_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(answer_headers, "Cache-Control", "no-store");
+  soup_message_headers_replace(answer_headers, web::kAnswerLengthHeader.data(), length.c_str());
   webkit_uri_scheme_response_set_http_headers(response, answer_headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -15,6 +15,10 @@ extern const std::string_view kBridgeRelayScript;
 // address was never filled in.
 inline constexpr std::string_view kBridgeUrlSlot = "@LOCKWREN_BRIDGE_URL@";
 
+// The response header that tells the relay how many bytes of a response body are the answer; the
+// rest is filler that it never reads.
+inline constexpr std::string_view kAnswerLengthHeader = "Lockwren-Answer-Length";
+
 // The relay with `bridge_url` in its slot: only the script that holds it knows where to send.
 std::string relay_script_for(std::string_view bridge_url);
 

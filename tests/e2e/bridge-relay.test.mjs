@@ -123,7 +123,8 @@ test("the page's own world has no way to the commands: it cannot see the relay's
        const answers = [];
        for (const url of ['lockwren://app/bridge/' + '0'.repeat(32), 'lockwren://app/', 'lockwren://app/bridge/']) {
          const response = await fetch(url, { method: 'POST', body: new TextEncoder().encode(call) });
-         answers.push(await response.text());
+         const bytes = await response.arrayBuffer(); // filler follows the answer's announced length
+         answers.push(new TextDecoder().decode(new Uint8Array(bytes, 0, Number(response.headers.get('Lockwren-Answer-Length')))));
        }
        const entries = performance.getEntriesByType('resource').map((entry) => entry.name);
        done({ answers, bridgeEntries: entries.filter((name) => name.includes('/bridge/')) });

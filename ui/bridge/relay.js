@@ -93,7 +93,10 @@
       credentials: 'omit',
     });
     if (!response.ok) throw new Error('invalid command answer');
-    return decoder.decode(await response.arrayBuffer());
+    // The native side may follow the answer with filler (../../src/web/bridge_relay.h).
+    const bytes = await response.arrayBuffer();
+    const length = Number(response.headers.get('Lockwren-Answer-Length') ?? Number.NaN);
+    return decoder.decode(Number.isInteger(length) && length <= bytes.byteLength ? new Uint8Array(bytes, 0, length) : bytes);
   };
   // A call as the page's client writes it (an id, a name, arguments that are all texts or null,
   // and the name of the text argument when a text follows) goes on unchanged, so a text of

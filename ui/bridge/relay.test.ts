@@ -169,6 +169,17 @@ describe('the way to the native side', () => {
     expect(replies).toEqual([`{"id":81,"ok":true,"text":true}\n${text}`])
   })
 
+  it('reads only the announced length of an answer that filler follows', async () => {
+    const answer = '{"id":83,"ok":true,"text":true}\n密钥 \u0000'
+    const bytes = new TextEncoder().encode(answer)
+    const body = new Uint8Array(bytes.length + 65536)
+    body.set(bytes)
+    answerNative = async () => new Response(body, { headers: { 'Lockwren-Answer-Length': String(bytes.length) } })
+    send('{"id":83,"name":"load_vault","args":{}}')
+    await settle()
+    expect(replies).toEqual([answer])
+  })
+
   it('a relay whose address was never filled in sends nothing', async () => {
     new Function(relaySource)()
     send('{"id":82,"name":"vault_exists","args":{}}')
