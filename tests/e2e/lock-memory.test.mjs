@@ -202,11 +202,21 @@ async function confirmOverDialog(session, message) {
 // page or read from it here: what the driver carries passes through the program's process.
 async function useTrash(session) {
   const rows = () => session.execute(`return document.querySelectorAll('.trash-dialog .trash-row').length`);
+  // The list draws only the rows near its visible part. Whether the newest row changed is asked in
+  // the page, so that its text never crosses to the driver.
+  const newestIsNoLonger = (script) =>
+    session.execute(`const name = document.querySelector('.trash-dialog .trash-row .trash-name');
+      ${script}`);
   await menu(session, '回收站');
-  await waitFor(async () => (await rows()) === TRASHED, 'the trash rows');
+  await waitFor(async () => (await rows()) > 0 && (await rows()) <= TRASHED, 'the trash rows');
+  await newestIsNoLonger('window.lockwrenNewestTrashed = name.textContent;');
   await (await visible(session, '.trash-dialog .trash-row:first-child .trash-purge')).click();
   await confirmOverDialog(session, '确定永久删除此记录吗？');
-  await waitFor(async () => (await rows()) === TRASHED - 1, 'the purged record to go');
+  await waitFor(
+    async () => newestIsNoLonger('return name !== null && name.textContent !== window.lockwrenNewestTrashed;'),
+    'the purged record to go',
+  );
+  await newestIsNoLonger('delete window.lockwrenNewestTrashed;');
   await (await visible(session, '.trash-dialog .trash-empty-all')).click();
   await confirmOverDialog(session, '确定清空回收站吗？');
   await visible(session, '.trash-dialog .trash-empty', '回收站是空的');
