@@ -29,13 +29,6 @@ import {
 const COUNT = 1000;
 const TRASHED = 21;
 
-// Until the bridge carries its calls as bytes, the program's own process keeps the JavaScriptCore
-// strings of the calls that carried the master password and the decrypted document, which no one
-// can wipe: its script engine lets the document go when it next collects its garbage (within 20
-// seconds here), the master password's call whenever that memory is reused. Meanwhile the program's
-// process is held to that: the document within 45 seconds, the master password not at all. Set to
-// true once the calls no longer cross as script strings: then every process is clean at 1 second.
-const PROGRAM_PROCESS_KEEPS_NO_CALL_TEXT = false;
 // The export hands its files to WebKit as Blobs. A small one (the servers' file here) crosses to
 // WebKit's network process inside a message, whose freed buffer keeps it, and that process outlives
 // the lock. Meanwhile what an export holds is looked for in the other processes only. Set to true
@@ -260,16 +253,7 @@ test('1 s after a lock, no process of the program holds a record, a password, a 
 
   const findings = scan(pid, [...KINDS.map(marker), master]);
   for (const finding of findings) t.diagnostic(named(finding));
-  const fromCallText = (finding) => !PROGRAM_PROCESS_KEEPS_NO_CALL_TEXT && finding.pid === pid;
   const fromExportBlob = (finding) =>
     !NETWORK_PROCESS_KEEPS_NO_EXPORT && finding.name === 'WebKitNetworkPr' && EXPORTED.map(marker).includes(finding.needle);
-  assert.deepEqual(findings.filter((finding) => !fromCallText(finding) && !fromExportBlob(finding)).map(named), []);
-  if (PROGRAM_PROCESS_KEEPS_NO_CALL_TEXT) return;
-  let left = [];
-  const deadline = Date.now() + 45_000;
-  do {
-    left = scan(pid, KINDS.map(marker), { descend: false });
-    if (left.length > 0) await sleep(2000);
-  } while (left.length > 0 && Date.now() < deadline);
-  assert.deepEqual(left.map(named), []);
+  assert.deepEqual(findings.filter((finding) => !fromExportBlob(finding)).map(named), []);
 });
