@@ -6,8 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "agent/agent_server.h"
+#include "agent/key_ring.h"
 #include "core/instance_lock.h"
 #include "core/log.h"
+#include "core/private_dir.h"
 #include "crypto/os_random.h"
 #include "main/command_table.h"
 #include "main/download_handling.h"
@@ -17,6 +20,29 @@
 #include "web/content_serving.h"
 
 namespace lockwren {
+namespace {
+
+// The SSH agent on $XDG_RUNTIME_DIR/lockwren/ssh-agent.sock for the program's life; it serves
+// the keys the page hands over while the vault is unlocked. Without a private runtime folder
+// there is no agent: a socket anywhere else could be reached by others.
+std::unique_ptr<agent::AgentServer> start_ssh_agent() {
+  const std::optional<std::filesystem::path> dir = private_runtime_dir();
+  if (!dir) {
+    LOCKWREN_LOG_WARN(log::kTargetRoot, "SSH agent off: no private runtime folder");
+    return nullptr;
+  }
+  // A key that asks first is refused until the window can ask.
+  Result<std::unique_ptr<agent::AgentServer>> server =
+      agent::AgentServer::start(*dir / "ssh-agent.sock", agent::process_key_ring(),
+                                [](const std::string&, const std::string&) { return false; });
+  if (!server.ok()) {
+    LOCKWREN_LOG_WARN(log::kTargetRoot, "SSH agent off: ", server.error());
+    return nullptr;
+  }
+  return std::move(server).value();
+}
+
+}  // namespace
 
 platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
                            const std::filesystem::path& download_dir, std::string start_warning) {
@@ -25,6 +51,7 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
     std::string instance_note;                  // logged once the log is open
     std::string start_warning;                  // logged once the log is open
     std::optional<DownloadHandling> downloads;  // made once this start is the one that runs
+    std::unique_ptr<agent::AgentServer> ssh_agent;
   };
   const auto state = std::make_shared<State>();
   state->start_warning = std::move(start_warning);
@@ -47,6 +74,7 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
     if (!state->start_warning.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->start_warning);
     if (!state->instance_note.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->instance_note);
     state->downloads.emplace(download_staging_root(download_fallback), download_fallback);
+    state->ssh_agent = start_ssh_agent();
     // After a lock nothing of the vault stays: not on the clipboard, not in the primary
     // selection, not in the page's web process (a new one loads the unlock screen). The old page
     // reaches no command from here on.

@@ -29,6 +29,18 @@ std::optional<std::string> ArgReader::optional_string(const char* key) const {
   return v->get<std::string>();
 }
 
+std::vector<ArgReader> ArgReader::objects(const char* key) const {
+  const json* v = find(key);
+  if (v == nullptr || !v->is_array()) fail(key, "expected an array of objects", v);
+  std::vector<ArgReader> readers;
+  readers.reserve(v->size());
+  for (const json& item : *v) {
+    if (!item.is_object()) fail(key, "expected an array of objects", &item);
+    readers.emplace_back(command_, item);
+  }
+  return readers;
+}
+
 const json* ArgReader::find(const char* key) const {
   const auto it = args_.find(key);
   return it == args_.end() ? nullptr : &*it;

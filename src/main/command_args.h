@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lockwren {
 
@@ -24,6 +25,8 @@ class ArgReader {
   std::uint64_t unsigned_integer(const char* key) const;
   // Absent and null read the same: no value.
   std::optional<std::string> optional_string(const char* key) const;
+  // An array of objects, each read by a reader of its own (which lives no longer than this one).
+  std::vector<ArgReader> objects(const char* key) const;
 
  private:
   const nlohmann::json* find(const char* key) const;

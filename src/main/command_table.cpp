@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "agent/key_ring.h"
 #include "core/log.h"
 #include "core/panic.h"
 #include "crypto/key_derivation.h"
@@ -12,6 +13,7 @@
 #include "crypto/secret_string.h"
 #include "crypto/vault_cipher.h"
 #include "format/kdbx_import.h"
+#include "main/ssh_key_commands.h"
 #include "storage/vault_file_store.h"
 
 namespace lockwren {
@@ -30,6 +32,7 @@ CommandAnswer from_result(Result<T> result, ToJson to_json) {
 
 json as_string(std::string text) { return json(std::move(text)); }
 json as_null(Unit) { return json(nullptr); }
+json as_object(json value) { return value; }
 json as_pair(std::pair<std::string, std::string> pair) {
   return json::array({std::move(pair.first), std::move(pair.second)});
 }
@@ -52,7 +55,7 @@ CommandAnswer not_found(std::string_view name) {
 
 }  // namespace
 
-const std::array<Command, 10> kCommands = {{
+const std::array<Command, 13> kCommands = {{
     {"vault_exists", [](const ArgReader&) { return success(storage::vault_exists()); }},
     {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); },
      true},
@@ -98,8 +101,25 @@ const std::array<Command, 10> kCommands = {{
        if (key_file) wipe(*key_file);
        return from_result(std::move(read), [](json value) { return value; });
      }},
+    {"read_ssh_key",
+     [](const ArgReader& args) {
+       const crypto::SecretString text(args.string("sshKey"));
+       const std::string name = args.string("name");
+       std::optional<std::string> passphrase = args.optional_string("passphrase");
+       const CommandAnswer answer =
+           from_result(read_ssh_key(text.bytes(), name, passphrase), as_object);
+       if (passphrase) crypto::wipe(*passphrase);
+       return answer;
+     }},
+    {"generate_ssh_key",
+     [](const ArgReader& args) {
+       return from_result(generate_ssh_key(args.string("name")), as_object);
+     }},
+    {"set_ssh_keys",
+     [](const ArgReader& args) { return success(set_agent_keys(args.objects("keys"))); }},
     {"lock_vault",
      [](const ArgReader&) {
+       agent::process_key_ring().clear();
        if (const std::function<void()>& action = vault_locked_action()) action();
        return success(nullptr);
      }},
