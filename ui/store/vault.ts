@@ -4,6 +4,7 @@ import { invoke } from '../bridge'
 import { emptyPurgedRecord } from './purgedRecords'
 import { forgetSearchedRecords, matchesQuery, type SearchedMembers } from './textSearch'
 import { putBack, removeWhere, withItemRestored, withoutItem } from './undo'
+import { agentKeyHandover } from './sshKeys'
 import { vaultTools } from './vaultTools'
 import { unexpired, vaultTrash, type Deletion } from './vaultTrash'
 import { readDocument } from './documentReading'
@@ -107,6 +108,9 @@ export const useVaultStore = defineStore('vault', () => {
   // Changes with every create, unlock and lock: a failed save's undo that
   // comes after one of them finds none of its own change left to take back.
   let opening = 0
+  // The agent serves the keys of the server records while the vault is unlocked; the lock
+  // itself empties it on the native side.
+  let handAgentKeys = agentKeyHandover()
 
   const entryCount = computed(() => entries.value.length)
   const serverCount = computed(() => servers.value.length)
@@ -196,6 +200,7 @@ export const useVaultStore = defineStore('vault', () => {
     opening += 1
     isUnlocked.value = true
     vaultExists.value = true
+    handAgentKeys(servers.value)
   }
 
   function lockVault(): void {
@@ -208,6 +213,7 @@ export const useVaultStore = defineStore('vault', () => {
     serverGroups.value = []
     trash.value = []
     keptAside = {}
+    handAgentKeys = agentKeyHandover()
     // The native side clears the clipboard and the selection, and gives the page a new web
     // process: nothing of the vault stays in this one's memory.
     invoke<null>('lock_vault').catch((error: unknown) => console.error('Lock:', error))
@@ -232,7 +238,10 @@ export const useVaultStore = defineStore('vault', () => {
     }
     // The snapshot is taken now, before any command runs, so overlapping
     // saves each write a complete vault.
-    return writeVault(documentText()).then(putGroupsInOrder)
+    return writeVault(documentText()).then(() => {
+      putGroupsInOrder()
+      handAgentKeys(servers.value)
+    })
   }
 
   // A save that fails takes back the operation's own change (and only that),

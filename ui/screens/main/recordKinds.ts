@@ -22,10 +22,12 @@ export interface EditorField {
   secret?: true
   /** The two-step code: a key URI or a bare secret, checked and made a URI on save. */
   otp?: true
+  /** An SSH private key, read by the native side on save and kept as an OpenSSH key. */
+  sshKey?: true
 }
 
 /** What a save hands to the store: the editor's fields, with no group as undefined. */
-export type EditorValues = Record<string, string | undefined>
+export type EditorValues = Record<string, string | boolean | undefined>
 
 export interface KindTexts {
   addButton: string
@@ -114,6 +116,7 @@ const servers: RecordKind<ServerRecord> = {
     { name: 'domain', label: '域名', placeholder: '如: example.com' },
     { name: 'username', label: '账户', placeholder: '用户名', requiredMessage: '请输入账户' },
     PASSWORD_FIELD,
+    { name: 'sshKey', label: 'SSH 密钥', sshKey: true },
     OTP_FIELD,
   ],
   nameField: 'name',

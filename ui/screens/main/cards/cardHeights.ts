@@ -22,6 +22,7 @@ export function passwordCardHeight(entry: PasswordEntry): number {
 }
 
 export function serverCardHeight(server: ServerRecord): number {
-  const fixed = 3 + (server.domain ? 1 : 0) + (server.otp !== undefined ? 1 : 0)
+  const fixed =
+    3 + (server.domain ? 1 : 0) + (server.otp !== undefined ? 1 : 0) + (typeof server.sshKey === 'string' ? 1 : 0)
   return PADDING + HEADER + rows(fixed, server.notes) + ACTIONS + FOOTER
 }

@@ -6,6 +6,7 @@ import type { PasswordEntry, ServerRecord } from '../../../store/vault'
 import { copyText } from '../clipboard'
 import type { Kind, StoredRecord } from '../recordKinds'
 import { copyAllText } from './serverText'
+import { authorizedKeysLine, sshCommand, sshPublicKey } from './sshKeyText'
 
 export function copyUsername(record: { username: string }): Promise<void> {
   return copyText(record.username, '账户已复制到剪贴板')
@@ -34,6 +35,20 @@ export async function copyUrl(entry: PasswordEntry): Promise<void> {
 
 export function copyServerDetails(server: ServerRecord): Promise<void> {
   return copyText(copyAllText(server), '服务器信息已全部复制到剪贴板')
+}
+
+/** The authorized_keys line of the server's SSH key, with the server's name as comment. */
+export async function copyPublicKey(server: ServerRecord): Promise<void> {
+  const key = typeof server.sshKey === 'string' ? sshPublicKey(server.sshKey) : null
+  if (!key) {
+    ElMessage.error('无法识别的 SSH 密钥')
+    return
+  }
+  await copyText(authorizedKeysLine(key, server.name), '公钥已复制到剪贴板')
+}
+
+export function copySshCommand(server: ServerRecord): Promise<void> {
+  return copyText(sshCommand(server), 'SSH 命令已复制到剪贴板')
 }
 
 type Copy = (record: StoredRecord) => Promise<void>

@@ -1,8 +1,9 @@
-import { ElMessage, type FormInstance, type FormRules } from 'element-plus'
+import { ElMessage, ElMessageBox, type FormInstance, type FormRules } from 'element-plus'
 import { reactive, ref, shallowRef, useTemplateRef, watch } from 'vue'
 import { INVALID_OTP, normaliseOtp } from '../../../otp/otpauth'
+import { NEEDS_PASSPHRASE, readSshKey } from '../../../store/sshKeys'
 import type { NewRecord, useVaultStore } from '../../../store/vault'
-import { operationFailed } from '../../errorText'
+import { errorText, operationFailed } from '../../errorText'
 import { NEW_GROUP, type TabState } from '../mainState'
 import type { EditorValues, RecordKind, StoredRecord } from '../recordKinds'
 
@@ -44,6 +45,9 @@ export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultSto
   const formRef = useTemplateRef<FormInstance>('editorForm')
   const required = kind.fields.filter((field) => field.requiredMessage).map((field) => field.name)
   const codeFields = kind.fields.filter((field) => field.otp).map((field) => field.name)
+  const keyFields = kind.fields.filter((field) => field.sshKey).map((field) => field.name)
+  /** The record's "使用前确认": each signature with its SSH key waits for the window. */
+  const sshConfirm = ref(false)
   /** Messages under fields that the inline rules do not judge: a code that gives none. */
   const fieldErrors = reactive<Record<string, string>>({})
   let saving = false
@@ -84,6 +88,7 @@ export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultSto
   function openForEdit(record: StoredRecord): void {
     edited.value = record
     Object.assign(form, formOf(kind, record))
+    sshConfirm.value = record.sshConfirm === true
     visible.value = true
   }
 
@@ -91,13 +96,45 @@ export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultSto
     Object.assign(form, emptyForm(kind))
     tab.pendingGroupName = ''
     edited.value = null
-    for (const name of codeFields) fieldErrors[name] = ''
+    sshConfirm.value = false
+    for (const name of [...codeFields, ...keyFields]) fieldErrors[name] = ''
     formRef.value?.clearValidate()
   }
 
   watch(visible, (open) => {
     if (!open) reset()
   })
+
+  // What a key field stores: the stored key while the field still holds it, else the pasted
+  // text as the native side reads it (asking once for an encrypted key's passphrase);
+  // undefined for no key, null when refused (the field then says why).
+  async function keyValue(name: string): Promise<string | undefined | null> {
+    const typed = form[name] ?? ''
+    const stored = edited.value?.[name]
+    if (typed.trim() === '') return undefined
+    if (typeof stored === 'string' && typed === stored) return stored
+    const label = form[kind.nameField] ?? ''
+    try {
+      return (await readSshKey(typed, label)).sshKey
+    } catch (error) {
+      if (errorText(error) !== NEEDS_PASSPHRASE) {
+        fieldErrors[name] = errorText(error)
+        return null
+      }
+    }
+    let passphrase: string
+    try {
+      passphrase = (await ElMessageBox.prompt('请输入 SSH 密钥的口令', 'SSH 密钥', { inputType: 'password' })).value
+    } catch {
+      return null
+    }
+    try {
+      return (await readSshKey(typed, label, passphrase)).sshKey
+    } catch (error) {
+      fieldErrors[name] = errorText(error)
+      return null
+    }
+  }
 
   async function save(): Promise<void> {
     if (saving) return
@@ -123,6 +160,13 @@ export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultSto
     for (const name of codeFields) values[name] = codeValue(name) ?? undefined
     saving = true
     try {
+      for (const name of keyFields) {
+        fieldErrors[name] = ''
+        const key = await keyValue(name)
+        if (key === null) return
+        values[name] = key
+      }
+      if (keyFields.length > 0) values.sshConfirm = values.sshKey !== undefined && sshConfirm.value ? true : undefined
       if (edited.value) {
         await vault.updateRecord(kind.storeKind, edited.value.id, values)
         ElMessage.success(kind.texts.updated)
@@ -139,5 +183,5 @@ export function useRecordEditor(kind: RecordKind, tab: TabState, vault: VaultSto
     visible.value = false
   }
 
-  return { visible, edited, form, fieldErrors, checkCode, openForAdd, openForEdit, save }
+  return { visible, edited, form, sshConfirm, fieldErrors, checkCode, openForAdd, openForEdit, save }
 }
