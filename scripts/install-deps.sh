@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver xvfb xauth xdotool xclip
   # what the program's processes connect to and look up, for the journey that gives it no network
   strace
+  # OpenSSH's tools for the SSH agent's tests: ssh-keygen, ssh-add, ssh and an sshd run by hand
+  openssh-client openssh-server
   # a session bus and a second window for the single-instance journey
   dbus dbus-tests x11-utils
   # the accessibility bus and a screen reader's client of it for the screen-reader journey
@@ -44,8 +46,18 @@ if ((${#missing[@]})); then
   sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   "${sudo_cmd[@]}" apt-get update -qq
+  # The tests run their own sshd; installing openssh-server must not start the system's. A
+  # policy-rc.d that refuses every start, only for this install and only where there is none.
+  policy=/usr/sbin/policy-rc.d
+  added_policy=false
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
+    "${sudo_cmd[@]}" chmod 755 "$policy"
+    added_policy=true
+  fi
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"
+  if $added_policy; then "${sudo_cmd[@]}" rm -f "$policy"; fi
 fi
 
 # npm ci in ui/, the one Node package (its tools also lint the journeys), but only when the lock
