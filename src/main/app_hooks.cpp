@@ -8,6 +8,7 @@
 
 #include "agent/agent_server.h"
 #include "agent/key_ring.h"
+#include "agent/signature_prompts.h"
 #include "core/instance_lock.h"
 #include "core/log.h"
 #include "core/private_dir.h"
@@ -31,10 +32,12 @@ std::unique_ptr<agent::AgentServer> start_ssh_agent() {
     LOCKWREN_LOG_WARN(log::kTargetRoot, "SSH agent off: no private runtime folder");
     return nullptr;
   }
-  // A key that asks first is refused until the window can ask.
+  // A key that asks first waits for the window's answer (the page polls for the questions).
   Result<std::unique_ptr<agent::AgentServer>> server =
       agent::AgentServer::start(*dir / "ssh-agent.sock", agent::process_key_ring(),
-                                [](const std::string&, const std::string&) { return false; });
+                                [](const std::string& comment, const std::string& program) {
+                                  return agent::process_signature_prompts().ask(comment, program);
+                                });
   if (!server.ok()) {
     LOCKWREN_LOG_WARN(log::kTargetRoot, "SSH agent off: ", server.error());
     return nullptr;
@@ -52,6 +55,8 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
     std::string start_warning;                  // logged once the log is open
     std::optional<DownloadHandling> downloads;  // made once this start is the one that runs
     std::unique_ptr<agent::AgentServer> ssh_agent;
+    // A signature still waiting for 允许 is refused first, so the agent's threads can end.
+    ~State() { agent::process_signature_prompts().refuse_all(); }
   };
   const auto state = std::make_shared<State>();
   state->start_warning = std::move(start_warning);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "agent/key_ring.h"
+#include "agent/signature_prompts.h"
 #include "core/log.h"
 #include "core/panic.h"
 #include "crypto/key_derivation.h"
@@ -55,7 +56,7 @@ CommandAnswer not_found(std::string_view name) {
 
 }  // namespace
 
-const std::array<Command, 13> kCommands = {{
+const std::array<Command, 15> kCommands = {{
     {"vault_exists", [](const ArgReader&) { return success(storage::vault_exists()); }},
     {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); },
      true},
@@ -117,9 +118,16 @@ const std::array<Command, 13> kCommands = {{
      }},
     {"set_ssh_keys",
      [](const ArgReader& args) { return success(set_agent_keys(args.objects("keys"))); }},
+    {"ssh_agent_questions", [](const ArgReader&) { return success(open_signature_questions()); }},
+    {"answer_ssh_question",
+     [](const ArgReader& args) {
+       const std::uint64_t id = args.unsigned_integer("id");
+       return success(agent::process_signature_prompts().answer(id, args.boolean("allow")));
+     }},
     {"lock_vault",
      [](const ArgReader&) {
        agent::process_key_ring().clear();
+       agent::process_signature_prompts().refuse_all();
        if (const std::function<void()>& action = vault_locked_action()) action();
        return success(nullptr);
      }},

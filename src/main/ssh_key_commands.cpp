@@ -1,6 +1,7 @@
 #include "main/ssh_key_commands.h"
 
 #include "agent/key_ring.h"
+#include "agent/signature_prompts.h"
 #include "agent/ssh_key.h"
 #include "crypto/secret_string.h"
 
@@ -43,6 +44,15 @@ std::uint64_t set_agent_keys(const std::vector<ArgReader>& keys) {
   const std::uint64_t count = entries.size();
   agent::process_key_ring().replace(std::move(entries));
   return count;
+}
+
+nlohmann::json open_signature_questions() {
+  nlohmann::json questions = nlohmann::json::array();
+  for (const auto& question : agent::process_signature_prompts().open_questions()) {
+    questions.push_back(
+        {{"id", question.id}, {"name", question.comment}, {"program", question.peer_program}});
+  }
+  return questions;
 }
 
 }  // namespace lockwren

@@ -23,4 +23,7 @@ Result<nlohmann::json> generate_ssh_key(const std::string& name);
 // cannot be read is left out; answers how many the agent now serves.
 std::uint64_t set_agent_keys(const std::vector<ArgReader>& keys);
 
+// The signatures waiting for 允许: [{id, name, program}], oldest first.
+nlohmann::json open_signature_questions();
+
 }  // namespace lockwren

@@ -207,3 +207,20 @@ test('malformed agent messages get a failure and the agent goes on', async () =>
   assert.equal(sshAdd('-l').stdout, listed('ed25519', 'one'));
   assert.equal((await app.invoke('vault_exists')).ok, true);
 });
+
+test('a record that asks first signs only after the window\'s 允许, naming the program that asked', async () => {
+  const app = await openWithKeys([serverRecord('s1', 'guarded', { sshKey: fixture('ed25519'), sshConfirm: true })]);
+  const { session } = app;
+  await waitFor(() => sshAdd('-l').status === 0, 'the agent to list the key');
+  const sshProgram = fs.realpathSync(spawnSync('sh', ['-c', 'command -v ssh'], { encoding: 'utf8' }).stdout.trim());
+
+  for (const [button, succeeds] of [['允许', true], ['拒绝', false]]) {
+    const login = sshAsync(path.join(KEYS, 'ed25519.pub'));
+    await visible(session, '.ssh-question .el-message-box__title', '允许 SSH 使用 guarded 的密钥？');
+    await visible(session, '.ssh-question .el-message-box__message', `请求来自：${sshProgram}`);
+    await (await visible(session, '.ssh-question .el-message-box__btns .el-button', button)).click();
+    const { status, stderr } = await login;
+    assert.equal(status === 0, succeeds, `${button}: ${stderr}`);
+    await waitFor(async () => !(await session.execute('return !!document.querySelector(".ssh-question:not([style*=\'display: none\'])")')), 'the question to close');
+  }
+});

@@ -24,7 +24,16 @@ const fixture = (name: string) => readFileSync(resolve(keys, name), 'utf8')
 const ED25519 = fixture('ed25519')
 const ED25519_FINGERPRINT = fixture('ed25519.fingerprint').split(' ')[1]!
 
+// A mounted screen polls for questions until it is unmounted.
+const screens: MainScreen[] = []
+async function mountScreen(...args: Parameters<typeof mountMain>): Promise<MainScreen> {
+  const screen = await mountMain(...args)
+  screens.push(screen)
+  return screen
+}
+
 afterEach(() => {
+  for (const screen of screens.splice(0)) screen.wrapper.unmount()
   vi.restoreAllMocks()
   document.body.innerHTML = ''
 })
@@ -55,7 +64,7 @@ describe('a server record with an SSH key', () => {
   const h = useVaultHarness()
 
   it('keeps the key as the native side reads it, with 使用前确认, and hands it to the agent', async () => {
-    const screen = await mountMain(h)
+    const screen = await mountScreen(h)
     h.relay.on('read_ssh_key', () => reading(ED25519)).on('set_ssh_keys', () => ok(1))
     await openForAdd(screen)
     await fill(screen, { name: 'web', ip: '10.0.0.5:2222', username: 'root', password: 'pw' })
@@ -80,7 +89,7 @@ describe('a server record with an SSH key', () => {
   })
 
   it('refuses what the native side does not read, saving nothing', async () => {
-    const screen = await mountMain(h)
+    const screen = await mountScreen(h)
     h.relay.on('read_ssh_key', () => fail('无法识别的 SSH 密钥'))
     await openForAdd(screen)
     await fill(screen, { name: 'web', ip: '10.0.0.5', username: 'root', password: 'pw' })
@@ -92,7 +101,7 @@ describe('a server record with an SSH key', () => {
   })
 
   it('asks once for an encrypted key\'s passphrase', async () => {
-    const screen = await mountMain(h)
+    const screen = await mountScreen(h)
     h.relay.on('read_ssh_key', (args) => (args.passphrase === 'secret' ? reading(ED25519) : fail('SSH 密钥需要口令')))
     const prompt = vi.spyOn(ElMessageBox, 'prompt').mockResolvedValueOnce({ value: 'secret', action: 'confirm' } as never)
     await openForAdd(screen)
@@ -105,7 +114,7 @@ describe('a server record with an SSH key', () => {
 
   it('an unchanged key is not read again, and a removed one leaves the record and the agent', async () => {
     h.relay.on('set_ssh_keys', () => ok(1))
-    const screen = await mountMain(h, documentOf({ servers: [server('s1', { name: 'db', sshKey: ED25519, sshConfirm: true })] }))
+    const screen = await mountScreen(h, documentOf({ servers: [server('s1', { name: 'db', sshKey: ED25519, sshConfirm: true })] }))
     await screen.wrapper.find('.tab-servers').trigger('click')
     await openCardMenu(screen, 0, 'edit')
     expect(dialog(screen, EDITOR).find('.ssh-key-set').text()).toContain('ED25519 256')
@@ -123,7 +132,7 @@ describe('a server record with an SSH key', () => {
   })
 
   it('生成密钥 fills the field with a key made by the native side', async () => {
-    const screen = await mountMain(h)
+    const screen = await mountScreen(h)
     h.relay.on('generate_ssh_key', () => reading(ED25519))
     await openForAdd(screen)
     await fill(screen, { name: 'web' })
@@ -131,5 +140,35 @@ describe('a server record with an SSH key', () => {
     await flushPromises()
     expect(JSON.parse(h.relay.callsOf('generate_ssh_key')[0]!.argsText)).toEqual({ name: 'web' })
     expect(dialog(screen, EDITOR).find('.ssh-key-set').text()).toBe(`ED25519 256 ${ED25519_FINGERPRINT}`)
+  })
+})
+
+describe('使用前确认', () => {
+  const h = useVaultHarness()
+  const waitForPoll = () => new Promise((resolve) => setTimeout(resolve, 500))
+
+  it.each([
+    [true, 'confirm'],
+    [false, 'cancel'],
+  ])('asks about each waiting signature, naming the server and the program, and answers allow=%s', async (allow) => {
+    h.relay
+      .on('set_ssh_keys', () => ok(1))
+      .on('ssh_agent_questions', () => ok([{ id: 7, name: 'db', program: '/usr/bin/ssh' }]))
+      .on('answer_ssh_question', () => ok(true))
+    const confirm = vi.spyOn(ElMessageBox, 'confirm')
+    if (allow) confirm.mockResolvedValue('confirm' as never)
+    else confirm.mockRejectedValue('cancel')
+    await mountScreen(h, documentOf({ servers: [server('s1', { name: 'db', sshKey: ED25519, sshConfirm: true })] }))
+    await waitForPoll()
+    await flushPromises()
+    expect(confirm.mock.calls[0]!.slice(0, 2)).toEqual(['请求来自：/usr/bin/ssh', '允许 SSH 使用 db 的密钥？'])
+    expect(confirm.mock.calls[0]![2]).toMatchObject({ confirmButtonText: '允许', cancelButtonText: '拒绝' })
+    expect(JSON.parse(h.relay.callsOf('answer_ssh_question')[0]!.argsText)).toEqual({ id: 7, allow })
+  })
+
+  it('never asks the native side while no key asks first', async () => {
+    await mountScreen(h, documentOf({ servers: [server('s1', { name: 'db', sshKey: ED25519 })] }))
+    await waitForPoll()
+    expect(h.relay.callsOf('ssh_agent_questions')).toEqual([])
   })
 })
