@@ -463,7 +463,11 @@ Result<SshKey> read_private_key(std::string_view text,
                           : read_pem(text, passphrase);
   if (!pkey.ok()) return Error{pkey.error()};
   const std::optional<KeyKind> kind = kind_of(pkey.value().get());
-  if (!kind || !pair_is_consistent(pkey.value().get())) return unrecognised();
+  // OpenSSL derives an Ed25519 key's public half from its seed; other kinds are read in parts,
+  // which must belong together.
+  if (!kind || (*kind != KeyKind::kEd25519 && !pair_is_consistent(pkey.value().get()))) {
+    return unrecognised();
+  }
   std::string blob = public_blob_of(pkey.value().get(), *kind);
   if (blob.empty()) return unrecognised();
   return SshKey(pkey.value().release(), *kind, std::move(blob));
