@@ -13,6 +13,8 @@ packages=(
   libssl-dev libargon2-dev libsodium-dev argon2 nlohmann-json3-dev libbrotli-dev
   # KDBX import: its XML and its GZip layer
   libxml2-dev zlib1g-dev
+  # OpenSSH's own encrypted private keys (bcrypt_pbkdf), for server records' SSH keys
+  libssh-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver xvfb xauth xdotool xclip
   # what the program's processes connect to and look up, for the journey that gives it no network

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "agent/openssh_decryption.h"
 #include "agent/ssh_wire.h"
 #include "crypto/base64.h"
 #include "crypto/secret_string.h"
@@ -270,7 +271,7 @@ Result<std::string> openssh_body(std::string_view text) {
   return body;
 }
 
-Result<Pkey> read_openssh(std::string_view text) {
+Result<Pkey> read_openssh(std::string_view text, const std::optional<std::string>& passphrase) {
   Result<std::string> decoded = openssh_body(text);
   if (!decoded.ok()) return Error{decoded.error()};
   const SecretString body(std::move(decoded).value());
@@ -283,7 +284,13 @@ Result<Pkey> read_openssh(std::string_view text) {
   const std::string_view public_blob = in.string();
   const std::string_view section = in.string();
   if (in.failed() || count != 1) return unrecognised();
-  if (cipher != "none" || kdf != "none") return Error{std::string(kOpenSshEncrypted)};
+  if (cipher != "none" || kdf != "none") {
+    if (!passphrase) return Error{std::string(kNeedsPassphrase)};
+    Result<std::string> plain = decrypt_openssh_key(text, *passphrase);
+    if (!plain.ok()) return Error{plain.error()};
+    const SecretString opened(std::move(plain).value());
+    return read_openssh(opened.bytes(), std::nullopt);
+  }
 
   WireReader keys(section);
   const std::uint32_t check1 = keys.uint32();
@@ -459,7 +466,7 @@ Result<std::string> SshKey::sign(std::string_view data, std::uint32_t flags) con
 Result<SshKey> read_private_key(std::string_view text,
                                 const std::optional<std::string>& passphrase) {
   Result<Pkey> pkey = text.find(kOpenSshBegin) != std::string_view::npos
-                          ? read_openssh(text)
+                          ? read_openssh(text, passphrase)
                           : read_pem(text, passphrase);
   if (!pkey.ok()) return Error{pkey.error()};
   const std::optional<KeyKind> kind = kind_of(pkey.value().get());

@@ -20,9 +20,6 @@ inline constexpr std::string_view kUnrecognisedKey = "无法识别的 SSH 密钥
 // An encrypted key read without its passphrase: the caller asks for it and reads again.
 inline constexpr std::string_view kNeedsPassphrase = "SSH 密钥需要口令";
 inline constexpr std::string_view kWrongPassphrase = "SSH 密钥的口令不对";
-// OpenSSH's own encryption (bcrypt_pbkdf) has no library on Debian that this program uses.
-inline constexpr std::string_view kOpenSshEncrypted =
-    "加密的 OpenSSH 密钥暂不能读取：请先用 ssh-keygen -p 去掉口令再粘贴";
 
 enum class KeyKind { kEd25519, kEcdsaP256, kEcdsaP384, kRsa };
 
@@ -61,8 +58,8 @@ class SshKey {
 };
 
 // Reads an OpenSSH private key ("-----BEGIN OPENSSH PRIVATE KEY-----") or a PEM RSA or EC key
-// (PKCS#1, SEC 1 or PKCS#8, encrypted ones with `passphrase`): Ed25519, ECDSA P-256 or P-384, or
-// RSA of at least 2,048 bits. Anything else fails with kUnrecognisedKey.
+// (PKCS#1, SEC 1 or PKCS#8); an encrypted one of either with `passphrase`: Ed25519, ECDSA P-256 or
+// P-384, or RSA of at least 2,048 bits. Anything else fails with kUnrecognisedKey.
 Result<SshKey> read_private_key(std::string_view text,
                                 const std::optional<std::string>& passphrase = std::nullopt);
 

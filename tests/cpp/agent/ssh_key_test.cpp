@@ -171,7 +171,8 @@ TEST(ReadPrivateKey, RefusesWhatTheAgentCannotServe) {
       {"an empty text", "", kUnrecognisedKey},
       {"a truncated key body", mangled_openssh("ed25519", 20), kUnrecognisedKey},
       {"a body missing its padding", mangled_openssh("rsa2048", 1), kUnrecognisedKey},
-      {"OpenSSH's own encryption", agent_key("ed25519_encrypted"), kOpenSshEncrypted},
+      {"OpenSSH's own encryption without its passphrase", agent_key("ed25519_encrypted"),
+       kNeedsPassphrase},
       {"encrypted PEM without its passphrase", agent_key("rsa2048_encrypted.pem"),
        kNeedsPassphrase},
   };
@@ -182,15 +183,25 @@ TEST(ReadPrivateKey, RefusesWhatTheAgentCannotServe) {
   }
 }
 
-TEST(ReadPrivateKey, EncryptedPemOpensWithItsPassphraseOnly) {
-  const std::string text = agent_key("rsa2048_encrypted.pem");
-  const Result<SshKey> wrong = read_private_key(text, std::string("wrong"));
-  ASSERT_FALSE(wrong.ok());
-  EXPECT_EQ(wrong.error(), kWrongPassphrase);
-  const Result<SshKey> right = read_private_key(text, std::string("secret"));
-  ASSERT_TRUE(right.ok()) << right.error();
-  EXPECT_EQ(right.value().public_blob(),
-            read_private_key(agent_key("rsa2048")).value().public_blob());
+TEST(ReadPrivateKey, EncryptedKeysOpenWithTheirPassphraseOnly) {
+  const struct {
+    std::string encrypted;
+    std::string plain;
+  } cases[] = {{"rsa2048_encrypted.pem", "rsa2048"},
+               {"ed25519_encrypted", "ed25519_encrypted.pub"}};
+  for (const auto& c : cases) {
+    const std::string text = agent_key(c.encrypted);
+    const Result<SshKey> wrong = read_private_key(text, std::string("wrong"));
+    ASSERT_FALSE(wrong.ok()) << c.encrypted;
+    EXPECT_EQ(wrong.error(), kWrongPassphrase) << c.encrypted;
+    const Result<SshKey> right = read_private_key(text, std::string("secret"));
+    ASSERT_TRUE(right.ok()) << c.encrypted << ": " << right.error();
+    const std::string expected =
+        c.plain.ends_with(".pub")
+            ? agent_key(c.plain)
+            : authorized_keys_line(read_private_key(agent_key(c.plain)).value(), "fixture") + "\n";
+    EXPECT_EQ(authorized_keys_line(right.value(), "fixture") + "\n", expected) << c.encrypted;
+  }
 }
 
 TEST(GenerateKey, MakesAnEd25519KeyThatSshKeygenReads) {
