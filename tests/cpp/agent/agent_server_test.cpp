@@ -105,6 +105,24 @@ TEST_F(AgentServerTest, MalformedFramesGetAFailureAndTheAgentGoesOn) {
   EXPECT_EQ(ssh_add("-l").status, 0);
 }
 
+// The folder alone keeps others out; with it and the socket opened up here, the peer check
+// still hangs up on another user's connection before reading it. Needs root, to be another user.
+TEST_F(AgentServerTest, APeerOfAnotherUserIsHungUpOnUnread) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  for (std::filesystem::path dir = socket_.parent_path(); dir != "/"; dir = dir.parent_path()) {
+    if (dir.native().starts_with(dir_.outside().native())) ::chmod(dir.c_str(), 0755);
+  }
+  ::chmod(socket_.c_str(), 0666);
+  const std::string reply = testing::run_in_child([this] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("no setuid");
+    return exchange(frame(std::string(1, static_cast<char>(kRequestIdentities))), false);
+  });
+  EXPECT_EQ(reply, "");
+  EXPECT_EQ(
+      exchange(frame(std::string(1, static_cast<char>(kRequestIdentities))), false).substr(4, 1),
+      std::string(1, static_cast<char>(kIdentitiesAnswer)));
+}
+
 TEST(AgentServer, ReplacesAStaleSocketAndRemovesItsOwnAtTheEnd) {
   const testing::TempHome dir;
   const auto path = dir.path() / "ssh-agent.sock";

@@ -78,8 +78,8 @@ describe('a server record with an SSH key', () => {
     expect(JSON.parse(h.relay.callsOf('set_ssh_keys')[0]!.argsText)).toEqual({ keys: [{ sshKey: ED25519, name: 'web', confirm: true }] })
 
     // The card: type and fingerprint, the public key line and the command.
-    await flushPromises()
-    expect(screen.wrapper.find('.ssh-key-text').text()).toBe(`ED25519 256 ${ED25519_FINGERPRINT}`)
+    // The fingerprint is a digest of Web Crypto's, which answers in its own time.
+    await vi.waitFor(() => expect(screen.wrapper.find('.ssh-key-text').text()).toBe(`ED25519 256 ${ED25519_FINGERPRINT}`))
     const writeText = stubClipboard()
     await screen.wrapper.find('.copy-public-key').trigger('click')
     await screen.wrapper.find('.copy-ssh-command').trigger('click')
@@ -139,7 +139,7 @@ describe('a server record with an SSH key', () => {
     await dialog(screen, EDITOR).find('.generate-ssh-key').trigger('click')
     await flushPromises()
     expect(JSON.parse(h.relay.callsOf('generate_ssh_key')[0]!.argsText)).toEqual({ name: 'web' })
-    expect(dialog(screen, EDITOR).find('.ssh-key-set').text()).toBe(`ED25519 256 ${ED25519_FINGERPRINT}`)
+    await vi.waitFor(() => expect(dialog(screen, EDITOR).find('.ssh-key-set').text()).toBe(`ED25519 256 ${ED25519_FINGERPRINT}`))
   })
 })
 
@@ -159,8 +159,7 @@ describe('使用前确认', () => {
     if (allow) confirm.mockResolvedValue('confirm' as never)
     else confirm.mockRejectedValue('cancel')
     await mountScreen(h, documentOf({ servers: [server('s1', { name: 'db', sshKey: ED25519, sshConfirm: true })] }))
-    await waitForPoll()
-    await flushPromises()
+    await vi.waitFor(() => expect(h.relay.callsOf('answer_ssh_question')).toHaveLength(1), { timeout: 5000 })
     expect(confirm.mock.calls[0]!.slice(0, 2)).toEqual(['请求来自：/usr/bin/ssh', '允许 SSH 使用 db 的密钥？'])
     expect(confirm.mock.calls[0]![2]).toMatchObject({ confirmButtonText: '允许', cancelButtonText: '拒绝' })
     expect(JSON.parse(h.relay.callsOf('answer_ssh_question')[0]!.argsText)).toEqual({ id: 7, allow })
