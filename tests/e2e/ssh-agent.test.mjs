@@ -10,7 +10,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
-import { makeHome, repoRoot, startDisplay, waitFor } from './harness.mjs';
+import { makeHome, repoRoot, sleep, startDisplay, waitFor } from './harness.mjs';
+import { scan } from './process-memory.mjs';
 import {
   createVault,
   dialogButton,
@@ -123,6 +124,16 @@ function sshAsync(publicKeyFile) {
   });
 }
 
+// The 32-byte seed of a fixture Ed25519 key, as raw bytes in a Latin-1 string: what the native
+// side's key object holds, and no text of the key does.
+function ed25519Seed(name) {
+  const text = fixture(name);
+  const body = Buffer.from(text.replace(/-----[^-]+-----/g, '').replace(/\s+/g, ''), 'base64');
+  const pub = Buffer.from(fixture(`${name}.pub`).split(' ')[1], 'base64').subarray(-32);
+  const at = body.lastIndexOf(pub);
+  return body.subarray(at - 32, at).toString('latin1');
+}
+
 const listed = (name, comment) => fixture(`${name}.fingerprint`).replace(' fixture ', ` ${comment} `);
 
 async function openWithKeys(records) {
@@ -156,7 +167,14 @@ test('ssh logs in with each key type while unlocked and with none after the lock
   assert.notEqual(sshAdd('-D').status, 0, 'removing all keys is refused');
   assert.equal(sshAdd('-l').status, 0);
 
+  // The scan finds the key in the program while unlocked, and nowhere in it 1 s after the lock.
+  const seed = ed25519Seed('ed25519');
+  const pid = Number(app.read('pid'));
+  assert.ok(scan(pid, [seed], { descend: false }).length > 0, 'the key is seen in memory while unlocked');
+
   await app.lock();
+  await sleep(1000);
+  assert.deepEqual(scan(pid, [seed], { descend: false }), [], 'the key material is wiped at the lock');
   const locked = sshAdd('-l');
   assert.equal(locked.status, 1);
   assert.equal(locked.stdout, 'The agent has no identities.\n');
