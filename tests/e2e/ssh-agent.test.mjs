@@ -25,6 +25,8 @@ import {
   waitClosed,
   writeDocument,
   fillEditor,
+  openDocument,
+  typeInto,
 } from './main-screen.mjs';
 
 const KEYS = path.join(repoRoot, 'tests/cpp/agent/keys');
@@ -182,25 +184,42 @@ test('ssh logs in with each key type while unlocked and with none after the lock
   assert.notEqual(refused.status, 0);
 });
 
-test('a key read from a file in the editor is served once the record is saved', async () => {
+// Adds a server whose key the editor reads from this fixture file; an encrypted one asks for
+// its passphrase.
+async function addServerWithKeyFile(session, name, file, passphrase = null) {
+  await (await visible(session, '.add-button', '添加服务器')).click();
+  await fillEditor(session, '.server-editor', { name, ip: '127.0.0.1', username: 'root', password: 'pw' });
+  const input = await waitFor(() => session.execute('return document.querySelector("input.ssh-key-file")'), 'the key file input');
+  await session.cmd('POST', `/element/${Object.values(input)[0]}/value`, { text: path.join(KEYS, file) });
+  // A key text in OpenSSH's format shows its public half at once, even while encrypted.
+  await visible(session, '.server-editor .ssh-key-input, .server-editor .ssh-key-set');
+  await dialogButton(session, '.server-editor', '确定');
+  if (passphrase !== null) {
+    await visible(session, '.el-message-box__title', 'SSH 密钥');
+    await typeInto(session, '.el-message-box input', passphrase);
+    await (await visible(session, '.el-message-box__btns .el-button', '确定')).click();
+  }
+  await toast(session, '服务器已添加');
+  await waitClosed(session, '.server-editor');
+}
+
+test('keys read from files in the editor, a PEM one and an encrypted OpenSSH one, are served once saved', async () => {
   const home = makeHome();
   const app = await launch(display, home, { XDG_RUNTIME_DIR: runtime() });
   await createVault(app);
   const { session } = app;
   await selectTab(session, 'servers');
-  await (await visible(session, '.add-button', '添加服务器')).click();
-  await fillEditor(session, '.server-editor', { name: 'pem-server', ip: '127.0.0.1', username: 'root', password: 'pw' });
-  const input = await waitFor(() => session.execute('return document.querySelector("input.ssh-key-file")'), 'the key file input');
-  await session.cmd('POST', `/element/${Object.values(input)[0]}/value`, { text: path.join(KEYS, 'ecdsa256.pem') });
-  await visible(session, '.server-editor .ssh-key-input');
-  await dialogButton(session, '.server-editor', '确定');
-  await toast(session, '服务器已添加');
-  await waitClosed(session, '.server-editor');
-  await waitFor(() => sshAdd('-l').status === 0, 'the agent to list the key');
-  assert.equal(sshAdd('-l').stdout, listed('ecdsa256', 'pem-server'));
+  await addServerWithKeyFile(session, 'pem-server', 'ecdsa256.pem');
+  await addServerWithKeyFile(session, 'sealed-server', 'ed25519_encrypted', 'secret');
+  await waitFor(() => sshAdd('-l').stdout.split('\n').length > 2, 'the agent to list the keys');
+  const sealed = fixture('ed25519_encrypted.fingerprint');
+  assert.equal(sshAdd('-l').stdout, listed('ecdsa256', 'pem-server') + sealed.replace(' fixture ', ' sealed-server '));
   const login = await sshAsync(path.join(KEYS, 'ecdsa256.pub'));
   assert.equal(login.status, 0, login.stderr);
   await visible(session, '.ssh-key-text');
+  // The vault keeps both as plain OpenSSH keys.
+  const { servers } = await openDocument(app);
+  for (const server of servers) assert.match(server.sshKey, /^-----BEGIN OPENSSH PRIVATE KEY-----\n/);
 });
 
 test('malformed agent messages get a failure and the agent goes on', async () => {
