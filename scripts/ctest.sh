@@ -11,6 +11,8 @@ set -uo pipefail
 build=${1:?usage: scripts/ctest.sh BUILD_DIR [SKIPPED_LABEL]}
 skipped=${2:+|^$2\$}
 cd "$build" || exit 2
+# Each test gives the program a HOME of its own; its places must follow that HOME.
+unset XDG_DATA_HOME XDG_STATE_HOME XDG_CONFIG_HOME
 options=(--output-on-failure --timeout 1200)
 
 passed=0

@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/private_dir.h"
-
 namespace lockwren {
 namespace {
 constexpr std::size_t kMaxEntrySize = 1 << 20;
@@ -32,13 +30,6 @@ std::optional<std::filesystem::path> home_directory() {
     return std::filesystem::path(found->pw_dir);
   }
   return std::nullopt;
-}
-
-std::filesystem::path ensure_dir_below_home(const std::filesystem::path& relative) {
-  const auto home = home_directory();
-  std::filesystem::path dir = home ? *home / relative : std::filesystem::path(".");
-  create_private_directories(dir);
-  return dir;
 }
 
 }  // namespace lockwren

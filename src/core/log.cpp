@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/home_dir.h"
+#include "core/places.h"
 #include "core/utf8.h"
 
 namespace lockwren::log {
@@ -124,7 +124,7 @@ void write(Level level, std::string_view target, std::string_view message) {
   if (logger->file) emit(*logger->file, level, now, message);
 }
 
-std::filesystem::path get_log_dir() { return ensure_dir_below_home("Library/Logs/Lockwren"); }
+std::filesystem::path get_log_dir() { return places::state_dir(); }
 
 namespace {
 std::filesystem::path log_file_path() { return get_log_dir() / "lockwren.log"; }

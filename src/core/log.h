@@ -38,7 +38,7 @@ std::string format_line(Level level, std::time_t now, std::string_view message, 
 // Whether the terminal sink colours its tags, given the values of TERM and NO_COLOR (null: unset).
 bool colour_wanted(const char* term, const char* no_color);
 
-// The log directory below the home directory (or "."), created on each call; failures ignored.
+// The log directory, places::state_dir(), created on each call; failures ignored.
 std::filesystem::path get_log_dir();
 
 // The body of the get_log_path command: the log file's full path in display form (bytes that are

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "core/home_dir.h"
 #include "core/log.h"
+#include "core/places.h"
 #include "core/utf8.h"
 #include "storage/file_io.h"
 
@@ -11,9 +11,6 @@ namespace lockwren::storage {
 namespace {
 
 using log::kTargetStorage;
-
-// Far above any vault a person keeps, and low enough that a wrong file cannot exhaust memory.
-constexpr std::size_t kMaxVaultFileSize = std::size_t{256} * 1024 * 1024;
 
 std::filesystem::path vault_file_path() { return get_vault_dir() / "vault.enc"; }
 
@@ -25,9 +22,7 @@ bool exists_following_links(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path get_vault_dir() {
-  return ensure_dir_below_home("Library/Application Support/Lockwren");
-}
+std::filesystem::path get_vault_dir() { return places::data_dir(); }
 
 bool vault_exists() {
   const std::filesystem::path path = vault_file_path();

@@ -11,13 +11,16 @@
 
 namespace lockwren::storage {
 
-// The vault directory below the home directory (or "."), created with its parents if missing.
+// The vault directory, places::data_dir(), created with its parents if missing.
 std::filesystem::path get_vault_dir();
 
 bool vault_exists();
 Result<std::string> load_vault();
 // Refuses data larger than load_vault reads back, with kSavedVaultTooLarge, and writes nothing.
 Status save_vault(std::string_view data);
+
+// Far above any vault a person keeps, and low enough that a wrong file cannot exhaust memory.
+inline constexpr std::size_t kMaxVaultFileSize = std::size_t{256} * 1024 * 1024;
 
 inline constexpr const char* kSavedVaultTooLarge =
     "Vault data is larger than 256 MiB; the vault file was not changed";

@@ -1,6 +1,6 @@
 #include "web/app_page.h"
 
-#include "core/home_dir.h"
+#include "core/places.h"
 
 namespace lockwren::web {
 
@@ -23,9 +23,7 @@ Navigation decide_navigation(std::string_view url, bool new_window) {
 }
 
 WebDataDirs web_data_dirs() {
-  const auto home = home_directory();
-  const std::filesystem::path base =
-      (home ? *home : std::filesystem::path(".")) / ".local/share/lockwren";
+  const std::filesystem::path base = places::data_dir();
   return {base / "webview", base / "cache"};
 }
 

@@ -37,7 +37,7 @@ struct WebDataDirs {
   std::filesystem::path cache;
 };
 
-// Below the home directory (or "."): ~/.local/share/lockwren/{webview,cache}.
+// In places::data_dir(): ~/.local/share/lockwren/{webview,cache} by default.
 WebDataDirs web_data_dirs();
 
 }  // namespace lockwren::web

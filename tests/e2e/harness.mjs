@@ -27,12 +27,29 @@ export function makeHome(prefix = 'lockwren-home-') {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
+// The program's places below a journey's HOME: the XDG folder variables are left out of every
+// environment the harness makes, so the defaults hold.
 export function logPath(home) {
-  return path.join(home, 'Library/Logs/Lockwren/lockwren.log');
+  return path.join(home, '.local/state/lockwren/lockwren.log');
 }
 
 export function vaultPath(home) {
+  return path.join(home, '.local/share/lockwren/vault.enc');
+}
+
+export function settingsDir(home) {
+  return path.join(home, '.config/lockwren');
+}
+
+// Where older Lockwrens kept the vault.
+export function oldVaultPath(home) {
   return path.join(home, 'Library/Application Support/Lockwren/vault.enc');
+}
+
+function withHome(home) {
+  const env = { ...process.env, HOME: home };
+  for (const name of ['XDG_DATA_HOME', 'XDG_STATE_HOME', 'XDG_CONFIG_HOME']) delete env[name];
+  return env;
 }
 
 // Starts an X server of its own; resolves with { name: ':N', stop() }.
@@ -120,7 +137,7 @@ export async function startWeston() {
 }
 
 function environment(display, home, runDir, binary, extra) {
-  const env = { ...process.env, HOME: home };
+  const env = withHome(home);
   if (display.wayland) {
     delete env.DISPLAY;
     Object.assign(env, { WAYLAND_DISPLAY: display.wayland, XDG_RUNTIME_DIR: display.runtimeDir, GDK_BACKEND: 'wayland' });
@@ -288,7 +305,7 @@ class RunningApp {
 
 // Runs the shipped program directly (no WebDriver): for start-up and exit checks.
 export function spawnProgram({ display, home, env = {}, binary = BINARY }) {
-  const childEnv = { ...process.env, HOME: home, ...env };
+  const childEnv = { ...withHome(home), ...env };
   if (display) childEnv.DISPLAY = display.name;
   else delete childEnv.DISPLAY;
   delete childEnv.WAYLAND_DISPLAY;

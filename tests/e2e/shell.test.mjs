@@ -102,18 +102,16 @@ describe('files of its own', () => {
 
     const modes = Object.fromEntries(
       [
-        'Library/Application Support/Lockwren',
-        'Library/Logs/Lockwren',
-        'Library/Logs/Lockwren/lockwren.log',
+        '.local/state/lockwren',
+        '.local/state/lockwren/lockwren.log',
         '.local/share/lockwren',
         '.local/share/lockwren/webview',
         '.local/share/lockwren/cache',
       ].map((name) => [name, (fs.statSync(path.join(home, name)).mode & 0o777).toString(8)]),
     );
     assert.deepEqual(modes, {
-      'Library/Application Support/Lockwren': '700',
-      'Library/Logs/Lockwren': '700',
-      'Library/Logs/Lockwren/lockwren.log': '600',
+      '.local/state/lockwren': '700',
+      '.local/state/lockwren/lockwren.log': '600',
       '.local/share/lockwren': '700',
       '.local/share/lockwren/webview': '700',
       '.local/share/lockwren/cache': '700',

@@ -19,7 +19,7 @@ export function makeHome(prefix = 'lockwren-faults-') {
 }
 
 export function vaultDir(home) {
-  return path.join(home, 'Library/Application Support/Lockwren');
+  return path.join(home, '.local/share/lockwren');
 }
 
 export function vaultPath(home) {

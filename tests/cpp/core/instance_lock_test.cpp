@@ -59,7 +59,7 @@ TEST_F(InstanceLockTest, ALinkInThePlaceOfTheLockFileIsNotFollowed) {
 }
 
 TEST_F(InstanceLockTest, LivesInTheLogDirectory) {
-  EXPECT_EQ(instance_lock_path(), home.path() / "Library/Logs/Lockwren/lockwren.lock");
+  EXPECT_EQ(instance_lock_path(), home.log_dir() / "lockwren.lock");
 }
 
 }  // namespace

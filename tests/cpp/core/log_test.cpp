@@ -186,7 +186,7 @@ class InitLoggingTest : public ::testing::Test {
   }
 
   testing::TempHome home;
-  fs::path log_file = home.path() / "Library/Logs/Lockwren/lockwren.log";
+  fs::path log_file = home.log_dir() / "lockwren.log";
 };
 
 bool starts_with_clock(std::string_view line) {
@@ -251,7 +251,7 @@ TEST_F(InitLoggingTest, LogFileThatIsADirectoryMeansNoOutputAnywhere) {
 TEST(LogPath, IsTheLogFileBelowHomeInDisplayForm) {
   const testing::TempHome home;
   testing::LogCapture log;
-  const fs::path log_dir = home.path() / "Library/Logs/Lockwren";
+  const fs::path log_dir = home.log_dir();
 
   const std::string path = get_log_path();
 

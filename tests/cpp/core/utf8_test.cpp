@@ -44,8 +44,8 @@ TEST(Utf8, DisplayFormReplacesEachBadSequenceOnce) {
 
 TEST(Utf8, QuotedFormEscapesLikeAStringLiteral) {
   const std::pair<std::string, std::string> cases[] = {
-      {"/home/u/Library/Logs/Lockwren/lockwren.log",
-       "\"/home/u/Library/Logs/Lockwren/lockwren.log\""},
+      {"/home/u/.local/state/lockwren/lockwren.log",
+       "\"/home/u/.local/state/lockwren/lockwren.log\""},
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
       {"it's", "\"it's\""},
       {"tab\there\r\n", "\"tab\\there\\r\\n\""},

@@ -158,8 +158,7 @@ TEST_F(CommandTableTest, StorageCommandsAnswerWithTheirJsonShapes) {
 
   const CommandAnswer log_path = handle_call("get_log_path", "{}");
   ASSERT_TRUE(log_path.ok);
-  EXPECT_EQ(log_path.value,
-            nlohmann::json((home.path() / "Library/Logs/Lockwren/lockwren.log").native()));
+  EXPECT_EQ(log_path.value, nlohmann::json((home.log_dir() / "lockwren.log").native()));
 
   const std::string vault = home.vault_file().native();
   EXPECT_THAT(log.lines(),

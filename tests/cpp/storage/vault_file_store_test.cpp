@@ -120,15 +120,15 @@ TEST_F(VaultFileStoreTest, SaveLeavesOnlyTheVaultFileReadableByItsOwnerAlone) {
 
 TEST_F(VaultFileStoreTest, DirectoriesItMakesAreOwnerOnlyAndExistingOnesKeepTheirMode) {
   const UmaskGuard usual_mask(022);
-  fs::create_directories(home.path() / "Library");
-  fs::permissions(home.path() / "Library", fs::perms(0755));
+  fs::create_directories(home.path() / ".local");
+  fs::permissions(home.path() / ".local", fs::perms(0755));
 
   (void)vault_exists();
   (void)log::get_log_path();
 
-  EXPECT_EQ(fs::status(home.path() / "Library").permissions(), fs::perms(0755));
-  for (const char* made : {"Library/Application Support", "Library/Application Support/Lockwren",
-                           "Library/Logs", "Library/Logs/Lockwren"}) {
+  EXPECT_EQ(fs::status(home.path() / ".local").permissions(), fs::perms(0755));
+  for (const char* made :
+       {".local/share", ".local/share/lockwren", ".local/state", ".local/state/lockwren"}) {
     EXPECT_EQ(fs::status(home.path() / made).permissions(), fs::perms(0700)) << made;
   }
 }
@@ -243,7 +243,7 @@ TEST_F(VaultFileStoreTest, MissingVaultDirectoryReadsAsNoVaultAndFailsTheSave) {
   const fs::path file_home = home.outside() / "plain-file";
   write_file(file_home, "");
   testing::set_env("HOME", file_home.native());
-  const fs::path vault_file = file_home / "Library/Application Support/Lockwren/vault.enc";
+  const fs::path vault_file = file_home / ".local/share/lockwren/vault.enc";
 
   EXPECT_FALSE(vault_exists());
   const Result<std::string> loaded = load_vault();
@@ -283,7 +283,7 @@ class OddHomeNameTest : public ::testing::Test {
 
 TEST_F(OddHomeNameTest, RecordsShowTheQuotedFormOrTheDisplayForm) {
   const std::string base = home.outside().native();
-  const std::string tail = "/Library/Application Support/Lockwren/vault.enc";
+  const std::string tail = "/.local/share/lockwren/vault.enc";
   const std::string quoted_path = "\"" + base + "/it's \\\"odd\\\" \\xFF" + tail + "\"";
   const std::string display_path = base + "/it's \"odd\" \xEF\xBF\xBD" + tail;
 
@@ -292,7 +292,7 @@ TEST_F(OddHomeNameTest, RecordsShowTheQuotedFormOrTheDisplayForm) {
   ASSERT_TRUE(save_vault("x").ok());
   const std::string log_path = log::get_log_path();
 
-  EXPECT_EQ(log_path, base + "/it's \"odd\" \xEF\xBF\xBD/Library/Logs/Lockwren/lockwren.log");
+  EXPECT_EQ(log_path, base + "/it's \"odd\" \xEF\xBF\xBD/.local/state/lockwren/lockwren.log");
   EXPECT_THAT(log.lines(), ElementsAre(info_line("vault_exists: " + display_path + " -> false"),
                                        info_line("Loading vault from: " + quoted_path),
                                        info_line("Vault file does not exist"),

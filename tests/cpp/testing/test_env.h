@@ -100,8 +100,9 @@ class ScopedEnv {
   std::optional<std::string> saved_;
 };
 
-// A fresh directory that serves as HOME while the object lives; removed afterwards with
-// everything in it. `name` is appended to the directory's name (it may hold any bytes but '/').
+// A fresh directory that serves as HOME while the object lives, with the XDG folder variables
+// unset so that every place is below it; removed afterwards with everything in it. `name` is
+// appended to the directory's name (it may hold any bytes but '/').
 class TempHome {
  public:
   explicit TempHome(std::string_view name = "home") : saved_home_(get_env("HOME")) {
@@ -112,11 +113,18 @@ class TempHome {
     home_ = root_ / std::string(name);
     std::filesystem::create_directory(home_);
     set_env("HOME", home_.native());
+    for (std::size_t i = 0; i < std::size(kXdgVariables); ++i) {
+      saved_xdg_[i] = get_env(kXdgVariables[i]);
+      set_env(kXdgVariables[i], std::nullopt);
+    }
   }
   TempHome(const TempHome&) = delete;
   TempHome& operator=(const TempHome&) = delete;
   ~TempHome() {
     set_env("HOME", saved_home_);
+    for (std::size_t i = 0; i < std::size(kXdgVariables); ++i) {
+      set_env(kXdgVariables[i], saved_xdg_[i]);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
@@ -124,11 +132,19 @@ class TempHome {
   const std::filesystem::path& path() const { return home_; }
   // A directory next to the home directory, for files that must not be below it.
   const std::filesystem::path& outside() const { return root_; }
-  std::filesystem::path vault_dir() const { return home_ / "Library/Application Support/Lockwren"; }
+  std::filesystem::path vault_dir() const { return home_ / ".local/share/lockwren"; }
   std::filesystem::path vault_file() const { return vault_dir() / "vault.enc"; }
+  std::filesystem::path log_dir() const { return home_ / ".local/state/lockwren"; }
+  // Where older Lockwrens kept the vault.
+  std::filesystem::path old_vault_dir() const {
+    return home_ / "Library/Application Support/Lockwren";
+  }
 
  private:
+  static constexpr const char* kXdgVariables[] = {"XDG_DATA_HOME", "XDG_STATE_HOME",
+                                                  "XDG_CONFIG_HOME"};
   std::optional<std::string> saved_home_;
+  std::optional<std::string> saved_xdg_[std::size(kXdgVariables)];
   std::filesystem::path root_;
   std::filesystem::path home_;
 };
