@@ -1,5 +1,5 @@
-# What a desktop installs: the program, its menu entry, its icons and its software-centre
-# metadata; `cmake --install` places them and CPack wraps the same files into a Debian package.
+# What a desktop installs: the program, its menu entry, its icons, its software-centre
+# metadata and its manual page; `cmake --install` places them and CPack wraps the same files into a Debian package.
 include(GNUInstallDirs)
 
 # The day the current version was released, for the metadata's release entry and the changelog.
@@ -18,13 +18,14 @@ configure_file(${LOCKWREN_PACKAGING_DIR}/app.metainfo.xml.in
 execute_process(COMMAND date -u -R -d ${LOCKWREN_RELEASE_DATE}
   OUTPUT_VARIABLE LOCKWREN_RELEASE_TIME OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 configure_file(${LOCKWREN_PACKAGING_DIR}/changelog.in ${LOCKWREN_PACKAGING_OUT}/changelog @ONLY)
+configure_file(${LOCKWREN_PACKAGING_DIR}/lockwren.1.in ${LOCKWREN_PACKAGING_OUT}/lockwren.1 @ONLY)
 
 # The icon is drawn once as SVG; the fixed sizes are rendered from it.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(GZIP gzip REQUIRED)
 set(LOCKWREN_ICON_SVG ${LOCKWREN_PACKAGING_DIR}/icon.svg)
 set(LOCKWREN_ICON_SIZES 48 64 128 256)
-set(packaging_outputs ${LOCKWREN_PACKAGING_OUT}/changelog.gz)
+set(packaging_outputs ${LOCKWREN_PACKAGING_OUT}/changelog.gz ${LOCKWREN_PACKAGING_OUT}/lockwren.1.gz)
 foreach(size ${LOCKWREN_ICON_SIZES})
   set(png ${LOCKWREN_PACKAGING_OUT}/icon-${size}.png)
   add_custom_command(OUTPUT ${png}
@@ -36,6 +37,9 @@ endforeach()
 add_custom_command(OUTPUT ${LOCKWREN_PACKAGING_OUT}/changelog.gz
   COMMAND ${GZIP} -9n -c ${LOCKWREN_PACKAGING_OUT}/changelog > ${LOCKWREN_PACKAGING_OUT}/changelog.gz
   DEPENDS ${LOCKWREN_PACKAGING_OUT}/changelog)
+add_custom_command(OUTPUT ${LOCKWREN_PACKAGING_OUT}/lockwren.1.gz
+  COMMAND ${GZIP} -9n -c ${LOCKWREN_PACKAGING_OUT}/lockwren.1 > ${LOCKWREN_PACKAGING_OUT}/lockwren.1.gz
+  DEPENDS ${LOCKWREN_PACKAGING_OUT}/lockwren.1)
 add_custom_target(lockwren_packaging_files ALL DEPENDS ${packaging_outputs})
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -52,6 +56,7 @@ foreach(size ${LOCKWREN_ICON_SIZES})
   install(FILES ${LOCKWREN_PACKAGING_OUT}/icon-${size}.png
     DESTINATION ${icons_dir}/${size}x${size}/apps RENAME ${LOCKWREN_APP_ID}.png)
 endforeach()
+install(FILES ${LOCKWREN_PACKAGING_OUT}/lockwren.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${LOCKWREN_PACKAGING_DIR}/copyright ${LOCKWREN_PACKAGING_OUT}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -32,6 +32,8 @@ packages=(
   fonts-noto-cjk fonts-noto-color-emoji
   # the Debian package: icon rendering, and the validators and window tools its test uses
   librsvg2-bin desktop-file-utils appstream lintian x11-utils
+  # the manual page check of the package test
+  man-db
 )
 if ! command -v node >/dev/null 2>&1; then
   packages+=(nodejs npm)

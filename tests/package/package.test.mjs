@@ -29,6 +29,7 @@ const EXPECTED_FILES = [
   'usr/share/doc/lockwren/copyright',
   ...ICON_SIZES.map((s) => `usr/share/icons/hicolor/${s}x${s}/apps/${APP_ID}.png`),
   `usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`,
+  'usr/share/man/man1/lockwren.1.gz',
   `usr/share/metainfo/${APP_ID}.metainfo.xml`,
 ].sort();
 
@@ -147,9 +148,24 @@ describe('validators', () => {
     assert.match(xml, new RegExp(`<release version="${VERSION}" date="\\d{4}-\\d\\d-\\d\\d"/>`));
   });
 
-  test('lintian reports no error', { skip: !hasCommand('lintian') && 'lintian is not installed' }, () => {
+  test('lintian reports no error and no missing or faulty manual page', { skip: !hasCommand('lintian') && 'lintian is not installed' }, () => {
     const result = spawnSync('lintian', ['--fail-on', 'error', deb], { encoding: 'utf8' });
     assert.equal(result.status, 0, result.stdout + result.stderr);
+    assert.doesNotMatch(result.stdout, /no-manual-page|manual-page|groff-message/, result.stdout);
+  });
+
+  test('the manual page renders without warnings and names the places of the files', () => {
+    const page = path.join(root, 'usr/share/man/man1/lockwren.1.gz');
+    const result = spawnSync('man', ['--warnings', '-E', 'UTF-8', '-l', page], {
+      encoding: 'utf8',
+      env: { ...process.env, MANWIDTH: '80', MAN_KEEP_FORMATTING: '' },
+    });
+    assert.equal(result.status, 0, result.stderr);
+    assert.equal(result.stderr, '');
+    assert.match(result.stdout, new RegExp(`Lockwren ${VERSION.replaceAll('.', '\\.')}`));
+    for (const place of ['$XDG_DATA_HOME/lockwren/vault.enc', '$XDG_STATE_HOME/lockwren/lockwren.log']) {
+      assert.ok(result.stdout.includes(place), place);
+    }
   });
 });
 
