@@ -12,14 +12,14 @@
 #include "core/panic.h"
 #include "main/app_context.h"
 #include "main/app_hooks.h"
+#include "main/settings.h"
 #include "platform/shell.h"
 
 namespace lockwren {
 
-unsigned clipboard_clear_seconds(const TestSettings& test) {
-  constexpr unsigned kClipboardClearSeconds = 30;
+unsigned clipboard_clear_seconds(const TestSettings& test, unsigned setting) {
   const unsigned shorter = test.clipboard_clear_seconds;
-  return shorter > 0 && shorter <= kClipboardClearSeconds ? shorter : kClipboardClearSeconds;
+  return shorter > 0 && shorter <= setting ? shorter : setting;
 }
 
 namespace {
@@ -50,7 +50,9 @@ int run(const TestSettings& test, const std::string& start_warning) {
   platform::AppContext context;
   try {
     context = make_app_context();
-    context.clipboard_clear_seconds = clipboard_clear_seconds(test);
+    context.clipboard_clear_seconds = [test] {
+      return clipboard_clear_seconds(test, current_clipboard_clear_seconds());
+    };
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Lockwren: the application context could not be created: %s\n", e.what());
     return kPanicExitStatus;

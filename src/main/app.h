@@ -16,8 +16,8 @@ struct TestSettings {
 // once the log is open.
 int run(const TestSettings& test = {}, const std::string& start_warning = {});
 
-// The delay before a copied or selected text is cleared: 30 seconds, or the test build's shorter
-// one (1 to 30).
-unsigned clipboard_clear_seconds(const TestSettings& test);
+// The delay before a copied or selected text is cleared: the `setting` (the settings' delay), or
+// the test build's shorter one.
+unsigned clipboard_clear_seconds(const TestSettings& test, unsigned setting);
 
 }  // namespace lockwren

@@ -16,6 +16,7 @@
 #include "main/command_table.h"
 #include "main/download_handling.h"
 #include "main/instance_decision.h"
+#include "main/settings.h"
 #include "storage/vault_move.h"
 #include "web/app_page.h"
 #include "web/bridge_endpoint.h"
@@ -80,6 +81,7 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
     if (!state->start_warning.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->start_warning);
     if (!state->instance_note.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->instance_note);
     storage::move_vault_from_old_place();
+    (void)load_settings();  // the clipboard delay applies from the first copy
     state->downloads.emplace(download_staging_root(download_fallback), download_fallback);
     state->ssh_agent = start_ssh_agent();
     // After a lock nothing of the vault stays: not on the clipboard, not in the primary

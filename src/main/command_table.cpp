@@ -15,6 +15,7 @@
 #include "crypto/vault_cipher.h"
 #include "format/kdbx_import.h"
 #include "main/ssh_key_commands.h"
+#include "main/settings.h"
 #include "storage/vault_file_store.h"
 
 namespace lockwren {
@@ -56,7 +57,7 @@ CommandAnswer not_found(std::string_view name) {
 
 }  // namespace
 
-const std::array<Command, 15> kCommands = {{
+const std::array<Command, 17> kCommands = {{
     {"vault_exists", [](const ArgReader&) { return success(storage::vault_exists()); }},
     {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); },
      true},
@@ -130,6 +131,19 @@ const std::array<Command, 15> kCommands = {{
        agent::process_signature_prompts().refuse_all();
        if (const std::function<void()>& action = vault_locked_action()) action();
        return success(nullptr);
+     }},
+    {"load_settings", [](const ArgReader&) { return success(settings_to_json(load_settings())); }},
+    {"save_settings",
+     [](const ArgReader& args) {
+       const json named = {
+           {"clipboardClearSeconds", args.unsigned_integer("clipboardClearSeconds")},
+           {"theme", args.string("theme")},
+           {"lockWhenIdle", args.boolean("lockWhenIdle")},
+           {"idleLockMinutes", args.unsigned_integer("idleLockMinutes")}};
+       Result<Settings> settings = settings_from_json(named);
+       if (!settings.ok()) return failure(settings.error());
+       const Status saved = save_settings(settings.value());
+       return saved.ok() ? success(settings_to_json(settings.value())) : failure(saved.error());
      }},
 }};
 

@@ -1,4 +1,4 @@
-// The command table: the fifteen named commands that the web content may call, each with the
+// The command table: the seventeen named commands that the web content may call, each with the
 // reading of its arguments and its body. Both the window's bridge and the lockwren-invoke tool go
 // through `handle_call`.
 #pragma once
@@ -21,7 +21,7 @@ struct Command {
   bool answer_may_be_kept = false;
 };
 
-extern const std::array<Command, 15> kCommands;
+extern const std::array<Command, 17> kCommands;
 
 // What `lock_vault` does besides answering null: the program that runs the window sets it (it
 // clears the selections and gives the page a new web process); elsewhere it does nothing.

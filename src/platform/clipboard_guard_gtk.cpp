@@ -1,6 +1,7 @@
 #include "platform/clipboard_guard_gtk.h"
 
 #include <string_view>
+#include <utility>
 
 #include "crypto/secret_string.h"
 
@@ -20,10 +21,10 @@ struct TextRequest {
 
 }  // namespace
 
-ClipboardGuard::ClipboardGuard(GdkAtom selection, unsigned clear_seconds)
+ClipboardGuard::ClipboardGuard(GdkAtom selection, std::function<unsigned()> clear_seconds)
     : clipboard_(gtk_clipboard_get(selection)),
       owner_(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr))),
-      clear_seconds_(clear_seconds) {
+      clear_seconds_(std::move(clear_seconds)) {
   g_object_set_data(owner_, "guard", this);
   owner_change_handler_ =
       g_signal_connect(clipboard_, "owner-change", G_CALLBACK(on_owner_change), this);
@@ -83,7 +84,7 @@ void ClipboardGuard::offer(const char* text) {
   if (!taken) return;
   text_.assign(text);
   offered_ = true;
-  timer_ = g_timeout_add_seconds(clear_seconds_, on_delay_over, this);
+  timer_ = g_timeout_add_seconds(clear_seconds_(), on_delay_over, this);
 }
 
 void ClipboardGuard::on_get(GtkClipboard*, GtkSelectionData* data, guint info, gpointer owner) {

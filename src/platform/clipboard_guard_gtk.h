@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
 
 namespace lockwren::platform {
@@ -15,8 +16,8 @@ namespace lockwren::platform {
 class ClipboardGuard {
  public:
   // After gtk_init, on the main thread. `selection`: GDK_SELECTION_CLIPBOARD or
-  // GDK_SELECTION_PRIMARY.
-  ClipboardGuard(GdkAtom selection, unsigned clear_seconds);
+  // GDK_SELECTION_PRIMARY. `clear_seconds` is asked for the delay at each copy.
+  ClipboardGuard(GdkAtom selection, std::function<unsigned()> clear_seconds);
   ClipboardGuard(const ClipboardGuard&) = delete;
   ClipboardGuard& operator=(const ClipboardGuard&) = delete;
   // Clears the clipboard if it still holds the guard's text.
@@ -38,7 +39,7 @@ class ClipboardGuard {
 
   GtkClipboard* clipboard_;
   GObject* owner_;  // identifies the guard's own offers; its data points back to the guard
-  unsigned clear_seconds_;
+  std::function<unsigned()> clear_seconds_;
   gulong owner_change_handler_ = 0;
   guint timer_ = 0;
   unsigned generation_ = 0;  // counts ownership changes, so a late text answer can tell it is stale

@@ -21,7 +21,8 @@
 //  - Once the event loop runs and the window exists it calls `hooks.setup`, before any message,
 //    with what the program may ask of the window from then on (WindowControl).
 //  - Text that the page copies or selects is guarded: taken over, marked as a secret for
-//    clipboard managers and cleared after `clipboard_clear_seconds` (clipboard_guard_gtk.h).
+//    clipboard managers and cleared after `clipboard_clear_seconds()`, asked at each copy
+//    (clipboard_guard_gtk.h).
 //  - The page may not read the clipboard, has no developer tools, reaches no network (not even
 //    loopback: no_network_gtk.h), and keeps its storage in `web.data_dir`.
 #pragma once
@@ -89,7 +90,7 @@ struct AppContext {
   Icon default_icon;
   WebSettings web;
   Menu menu;
-  unsigned clipboard_clear_seconds = 30;
+  std::function<unsigned()> clipboard_clear_seconds = [] { return 30u; };
 };
 
 // What platform-neutral code may ask of the running window, on the main thread.
