@@ -137,7 +137,6 @@ const std::array<Command, 17> kCommands = {{
      [](const ArgReader& args) {
        const json named = {
            {"clipboardClearSeconds", args.unsigned_integer("clipboardClearSeconds")},
-           {"theme", args.string("theme")},
            {"lockWhenIdle", args.boolean("lockWhenIdle")},
            {"idleLockMinutes", args.unsigned_integer("idleLockMinutes")}};
        Result<Settings> settings = settings_from_json(named);

@@ -49,12 +49,6 @@ Result<Settings> settings_from_json(const json& object) {
                          settings.idle_lock_minutes);
   }
   if (!refused.empty()) return Error{refused};
-  if (const auto theme = object.find("theme"); theme != object.end()) {
-    if (!theme->is_string() || (*theme != "system" && *theme != "light" && *theme != "dark")) {
-      return Error{"theme must be \"system\", \"light\" or \"dark\""};
-    }
-    settings.theme = theme->get<std::string>();
-  }
   if (const auto idle = object.find("lockWhenIdle"); idle != object.end()) {
     if (!idle->is_boolean()) return Error{"lockWhenIdle must be true or false"};
     settings.lock_when_idle = idle->get<bool>();
@@ -64,7 +58,6 @@ Result<Settings> settings_from_json(const json& object) {
 
 json settings_to_json(const Settings& settings) {
   return json{{"clipboardClearSeconds", settings.clipboard_clear_seconds},
-              {"theme", settings.theme},
               {"lockWhenIdle", settings.lock_when_idle},
               {"idleLockMinutes", settings.idle_lock_minutes}};
 }

@@ -1,6 +1,7 @@
 // The person's settings: kept in places::config_dir()/settings.json (owner-only), read and
 // written by the commands load_settings and save_settings, and applied at once: the clipboard
-// delay here, natively; the theme and the idle lock by the page.
+// delay here, natively; the idle lock by the page. (The theme is the page's own, kept in its
+// local storage under `theme`, so that the first screen paints in it before any call.)
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -12,7 +13,6 @@ namespace lockwren {
 
 struct Settings {
   unsigned clipboard_clear_seconds = 30;  // 10 to 300
-  std::string theme = "system";           // "system", "light" or "dark"
   bool lock_when_idle = false;
   unsigned idle_lock_minutes = 10;  // 1 to 240
 };

@@ -27,10 +27,7 @@ class SettingsTest : public ::testing::Test {
 };
 
 json with(const char* key, json value) {
-  json args = {{"clipboardClearSeconds", 30},
-               {"theme", "system"},
-               {"lockWhenIdle", false},
-               {"idleLockMinutes", 10}};
+  json args = {{"clipboardClearSeconds", 30}, {"lockWhenIdle", false}, {"idleLockMinutes", 10}};
   args[key] = std::move(value);
   return args;
 }
@@ -39,7 +36,7 @@ TEST_F(SettingsTest, WithoutAFileTheDefaultsAnswerAndLockingIsOff) {
   const CommandAnswer answer = handle_call("load_settings", "{}");
 
   ASSERT_TRUE(answer.ok) << answer.error;
-  EXPECT_EQ(answer.value, json::parse(R"({"clipboardClearSeconds":30,"theme":"system",
+  EXPECT_EQ(answer.value, json::parse(R"({"clipboardClearSeconds":30,
                                           "lockWhenIdle":false,"idleLockMinutes":10})"));
   EXPECT_FALSE(fs::exists(file()));
   EXPECT_THAT(log.lines(), ElementsAre());
@@ -58,8 +55,6 @@ TEST_F(SettingsTest, ValuesOutOfRangeAreRefusedNamingTheirRangeAndNothingIsWritt
       {with("clipboardClearSeconds", 0), clipboard},
       {with("idleLockMinutes", 0), idle},
       {with("idleLockMinutes", 241), idle},
-      {with("theme", "blue"), R"(theme must be "system", "light" or "dark")"},
-      {with("theme", ""), R"(theme must be "system", "light" or "dark")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.dump());
@@ -82,7 +77,6 @@ TEST_F(SettingsTest, SavedValuesReachAnOwnerOnlyFileApplyAtOnceAndLoadBack) {
   for (const auto& [seconds, minutes] : {std::pair{10, 1}, std::pair{300, 240}}) {
     json args = with("clipboardClearSeconds", seconds);
     args["idleLockMinutes"] = minutes;
-    args["theme"] = "dark";
     args["lockWhenIdle"] = true;
 
     const CommandAnswer saved = handle_call("save_settings", args.dump());
@@ -102,7 +96,7 @@ TEST_F(SettingsTest, SavedValuesReachAnOwnerOnlyFileApplyAtOnceAndLoadBack) {
 
 TEST_F(SettingsTest, AFileThatCannotBeUsedGivesTheDefaultsAndTheLogSaysWhy) {
   const std::string texts[] = {"not json", R"({"clipboardClearSeconds":5})", R"([30])",
-                               R"({"theme":7})"};
+                               R"({"lockWhenIdle":"yes"})"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     ASSERT_TRUE(save_settings(Settings{.clipboard_clear_seconds = 60}).ok());
