@@ -47,7 +47,8 @@ describe('start-up', () => {
 
     answer.open()
     await vi.waitFor(() => expect(root().querySelector('.setup-container')).not.toBeNull())
-    expect(relay.names()).toEqual(['vault_exists'])
+    // The settings are read only once the first screen is decided.
+    expect(relay.names()).toEqual(['vault_exists', 'load_settings'])
     expect(location.pathname).toBe('/')
   })
 
@@ -58,7 +59,7 @@ describe('start-up', () => {
 
     expect(document.documentElement.getAttribute('data-theme')).toBe('dark')
     await vi.waitFor(() => expect(root().querySelector('.unlock-container')).not.toBeNull())
-    expect(relay.names()).toEqual(['vault_exists', 'vault_exists'])
+    expect(relay.names()).toEqual(['vault_exists', 'vault_exists', 'load_settings'])
     expect(location.pathname).toBe('/unlock')
   })
 })

@@ -6,6 +6,7 @@ import App from './App.vue'
 import { keepInputFramesUnfocusable } from './kit/inputFrames'
 import { createAppRouter } from './router'
 import { loadMainScreenSoon } from './router/mainScreenLoading'
+import { useSettingsStore } from './store/settings'
 import { useThemeStore } from './store/theme'
 // The program's own rules come after the kit's sheets, which the set-up and
 // the first screens import above.
@@ -26,4 +27,11 @@ themeStore.setTheme(themeStore.theme)
 // Before the first screen's fields are drawn.
 keepInputFramesUnfocusable(document)
 app.mount('#app')
+// Read once the first screen is decided, for the idle lock, so that they never hold up the first
+// screen; until then, or when they cannot be read, the defaults apply (the idle lock off).
+void router.isReady().then(() =>
+  useSettingsStore()
+    .load()
+    .catch((error: unknown) => console.warn('settings could not be read:', error)),
+)
 void loadMainScreenSoon(router)

@@ -54,4 +54,52 @@ describe('theme store', () => {
     store.setTheme('high-contrast')
     expect(write).not.toHaveBeenCalled()
   })
+
+  describe('following the desktop', () => {
+    // A desktop preference that the test can change, as prefers-color-scheme reports it.
+    function fakeDesktop(dark: boolean) {
+      const listeners: Array<() => void> = []
+      const query = {
+        get matches() {
+          return dark
+        },
+        addEventListener: (_: string, listener: () => void) => listeners.push(listener),
+      }
+      vi.stubGlobal('matchMedia', (text: string) => {
+        expect(text).toBe('(prefers-color-scheme: dark)')
+        return query
+      })
+      return (next: boolean) => {
+        dark = next
+        for (const listener of listeners) listener()
+      }
+    }
+    afterEach(() => {
+      vi.unstubAllGlobals()
+    })
+
+    it('shows the desktop\'s look, follows its changes and stores only the choice', () => {
+      const setDesktop = fakeDesktop(true)
+      localStorage.setItem('theme', 'system')
+      const store = useThemeStore()
+      expect([store.theme, store.shown, attribute()]).toEqual(['system', 'dark', 'dark'])
+
+      setDesktop(false)
+      expect([store.shown, attribute(), localStorage.getItem('theme')]).toEqual(['light', 'light', 'system'])
+    })
+
+    it('a chosen look stays when the desktop changes, and the switch leaves following for the other look', () => {
+      const setDesktop = fakeDesktop(false)
+      const store = useThemeStore()
+      store.setTheme('dark')
+      setDesktop(true)
+      setDesktop(false)
+      expect(attribute()).toBe('dark')
+
+      store.setTheme('system')
+      expect(attribute()).toBe('light')
+      store.toggleTheme()
+      expect([store.theme, attribute(), localStorage.getItem('theme')]).toEqual(['dark', 'dark', 'dark'])
+    })
+  })
 })

@@ -1,3 +1,4 @@
+import { DEFAULT_SETTINGS, type NativeSettings } from '../store/settings'
 import { RelayDouble, fail, ok } from './relayDouble'
 
 // A small in-memory model of the native commands behind the relay double:
@@ -24,6 +25,7 @@ function unseal(encryptedData: string): Sealed {
 
 export class FakeNative {
   file: string | null = null
+  settings: NativeSettings = { ...DEFAULT_SETTINGS }
   private saltCount = 0
   private nonce = 0
 
@@ -42,6 +44,11 @@ export class FakeNative {
       .on('encrypt_data', (args) => ok(this.seal(String(args.data), String(args.key))))
       .on('decrypt_data', (args) => this.open(String(args.encryptedData), String(args.key)))
       .on('generate_password', (args) => ok('x'.repeat(Number(args.length))))
+      .on('load_settings', () => ok({ ...this.settings }))
+      .on('save_settings', (args) => {
+        this.settings = { ...(args as unknown as NativeSettings) }
+        return ok({ ...this.settings })
+      })
   }
 
   static keyFor(password: string, salt: string): string {

@@ -28,6 +28,8 @@ export interface MainState {
   tabs: Record<Kind, TabState>
   /** Whether the health report is shown: the 更多 menu and Ctrl+Shift+H both open it by this. */
   healthReportShown: boolean
+  /** Whether 设置 is shown: the 更多 menu and Ctrl+, both open it by this. */
+  settingsShown: boolean
 }
 
 function createTabState(): TabState {
@@ -39,6 +41,7 @@ export function createMainState(): MainState {
     activeTab: 'passwords',
     tabs: { passwords: createTabState(), servers: createTabState() },
     healthReportShown: false,
+    settingsShown: false,
   }) as MainState
 }
 

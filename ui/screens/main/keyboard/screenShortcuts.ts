@@ -85,6 +85,9 @@ export function useScreenShortcuts({ state, root, panel, edit, add, showShortcut
       healthReport: () => {
         state.healthReportShown = true
       },
+      showSettings: () => {
+        state.settingsShown = true
+      },
     },
     () => root.value,
   )

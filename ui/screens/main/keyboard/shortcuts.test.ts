@@ -261,6 +261,19 @@ describe('keyboard shortcuts on the main screen', () => {
     expect(event.defaultPrevented).toBe(true)
   })
 
+  it.each(['a card', 'the search box'] as const)('Ctrl+, (%s focused) opens 设置', async (place) => {
+    const screen = await mountMain(h, VAULT)
+    if (place === 'a card') {
+      focusNowhere()
+      await press('ArrowDown')
+    }
+    const event = await press(',', { ctrl: true })
+    // Over the whole window, outside the screen's own tree.
+    await vi.waitFor(() => expect(document.querySelector('.settings-dialog .el-dialog__title')?.textContent).toBe('设置'))
+    expect(isOpen(screen, 'health-dialog')).toBe(false)
+    expect(event.defaultPrevented).toBe(true)
+  })
+
   it('Ctrl+Shift+H opens the report again right after 关闭, while the hidden button still holds the focus', async () => {
     const screen = await mountMain(h, VAULT)
     await press('H', { ctrl: true, shift: true })

@@ -27,6 +27,7 @@ export type ShortcutAction =
   | 'lock'
   | 'showShortcuts'
   | 'healthReport'
+  | 'showSettings'
   | 'editorSave'
   | 'editorCancel'
 
@@ -93,6 +94,7 @@ export const SHORTCUTS: readonly Shortcut[] = [
     description: '打开密码健康报告',
     action: 'healthReport',
   },
+  { keys: [ctrl(',')], places: ['screen', 'search'], description: '打开设置', action: 'showSettings' },
   { keys: [plain('Enter')], places: ['editor'], description: '编辑框中保存（同“确定”）', action: 'editorSave' },
   { keys: [plain('Escape')], places: ['editor'], description: '编辑框中取消', action: 'editorCancel' },
 ]
