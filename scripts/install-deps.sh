@@ -25,6 +25,8 @@ packages=(
   dbus dbus-tests x11-utils
   # the accessibility bus and a screen reader's client of it for the screen-reader journey
   at-spi2-core gir1.2-atspi-2.0 python3-pyatspi
+  # gdbus, which sends the lock and sleep signals of the lock-signals journey
+  libglib2.0-bin
   # a Wayland compositor (headless) for the Wayland journey
   weston
   clang libclang-rt-14-dev

@@ -48,6 +48,7 @@ set(LOCKWREN_SHELL_BACKEND
   platform/shell_gtk.cpp
   platform/clipboard_guard_gtk.cpp
   platform/downloads_gtk.cpp
+  platform/lock_signals_gtk.cpp
   platform/no_network_gtk.cpp
   platform/single_instance_gtk.cpp)
 

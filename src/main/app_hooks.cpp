@@ -17,6 +17,7 @@
 #include "main/download_handling.h"
 #include "main/instance_decision.h"
 #include "main/settings.h"
+#include "platform/lock_signals.h"
 #include "storage/vault_move.h"
 #include "web/app_page.h"
 #include "web/bridge_endpoint.h"
@@ -59,6 +60,7 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
     std::unique_ptr<agent::AgentServer> ssh_agent;
     // A signature still waiting for 允许 is refused first, so the agent's threads can end.
     ~State() { agent::process_signature_prompts().refuse_all(); }
+    std::shared_ptr<void> lock_signals;         // the desktop's lock and sleep signals
   };
   const auto state = std::make_shared<State>();
   state->start_warning = std::move(start_warning);
@@ -87,10 +89,19 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
     // After a lock nothing of the vault stays: not on the clipboard, not in the primary
     // selection, not in the page's web process (a new one loads the unlock screen). The old page
     // reaches no command from here on.
-    on_vault_locked([state, &window] {
+    const auto lock = [state, &window] {
       state->endpoint.close_route();
       window.clear_selections();
       window.restart_page();
+    };
+    on_vault_locked(lock);
+    // The same lock as the page's, when the settings ask for it at the moment of the signal.
+    state->lock_signals = platform::watch_lock_signals([lock](platform::LockTrigger trigger) {
+      const bool screen = trigger == platform::LockTrigger::screen_locked;
+      if (!(screen ? lock_on_screen_lock_now() : lock_before_sleep_now())) return;
+      LOCKWREN_LOG_INFO(log::kTargetRoot, screen ? "The screen was locked" : "The system sleeps",
+                        ": the vault locks");
+      lock();
     });
   };
 

@@ -137,6 +137,8 @@ const std::array<Command, 17> kCommands = {{
      [](const ArgReader& args) {
        const json named = {
            {"clipboardClearSeconds", args.unsigned_integer("clipboardClearSeconds")},
+           {"lockOnScreenLock", args.boolean("lockOnScreenLock")},
+           {"lockBeforeSleep", args.boolean("lockBeforeSleep")},
            {"lockWhenIdle", args.boolean("lockWhenIdle")},
            {"idleLockMinutes", args.unsigned_integer("idleLockMinutes")}};
        Result<Settings> settings = settings_from_json(named);

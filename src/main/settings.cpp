@@ -16,6 +16,8 @@ using nlohmann::json;
 constexpr std::size_t kMaxSettingsFileSize = 64 * 1024;
 
 std::atomic<unsigned> g_clipboard_clear_seconds{Settings{}.clipboard_clear_seconds};
+std::atomic<bool> g_lock_on_screen_lock{false};
+std::atomic<bool> g_lock_before_sleep{false};
 
 std::filesystem::path settings_file() { return places::config_dir() / "settings.json"; }
 
@@ -35,6 +37,8 @@ std::string read_count(const json& object, const char* key, unsigned low, unsign
 
 void apply(const Settings& settings) {
   g_clipboard_clear_seconds.store(settings.clipboard_clear_seconds, std::memory_order_relaxed);
+  g_lock_on_screen_lock.store(settings.lock_on_screen_lock, std::memory_order_relaxed);
+  g_lock_before_sleep.store(settings.lock_before_sleep, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -49,15 +53,21 @@ Result<Settings> settings_from_json(const json& object) {
                          settings.idle_lock_minutes);
   }
   if (!refused.empty()) return Error{refused};
-  if (const auto idle = object.find("lockWhenIdle"); idle != object.end()) {
-    if (!idle->is_boolean()) return Error{"lockWhenIdle must be true or false"};
-    settings.lock_when_idle = idle->get<bool>();
+  for (const auto& [key, flag] : {std::pair{"lockOnScreenLock", &settings.lock_on_screen_lock},
+                                  std::pair{"lockBeforeSleep", &settings.lock_before_sleep},
+                                  std::pair{"lockWhenIdle", &settings.lock_when_idle}}) {
+    const auto found = object.find(key);
+    if (found == object.end()) continue;
+    if (!found->is_boolean()) return Error{std::string(key) + " must be true or false"};
+    *flag = found->get<bool>();
   }
   return settings;
 }
 
 json settings_to_json(const Settings& settings) {
   return json{{"clipboardClearSeconds", settings.clipboard_clear_seconds},
+              {"lockOnScreenLock", settings.lock_on_screen_lock},
+              {"lockBeforeSleep", settings.lock_before_sleep},
               {"lockWhenIdle", settings.lock_when_idle},
               {"idleLockMinutes", settings.idle_lock_minutes}};
 }
@@ -101,5 +111,9 @@ Status save_settings(const Settings& settings) {
 unsigned current_clipboard_clear_seconds() {
   return g_clipboard_clear_seconds.load(std::memory_order_relaxed);
 }
+
+bool lock_on_screen_lock_now() { return g_lock_on_screen_lock.load(std::memory_order_relaxed); }
+
+bool lock_before_sleep_now() { return g_lock_before_sleep.load(std::memory_order_relaxed); }
 
 }  // namespace lockwren

@@ -1,7 +1,8 @@
 // The person's settings: kept in places::config_dir()/settings.json (owner-only), read and
 // written by the commands load_settings and save_settings, and applied at once: the clipboard
-// delay here, natively; the idle lock by the page. (The theme is the page's own, kept in its
-// local storage under `theme`, so that the first screen paints in it before any call.)
+// delay and the locks on the desktop's signals here, natively; the idle lock by the page. (The
+// theme is the page's own, kept in its local storage under `theme`, so that the first screen paints
+// in it before any call.)
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,8 @@ namespace lockwren {
 
 struct Settings {
   unsigned clipboard_clear_seconds = 30;  // 10 to 300
+  bool lock_on_screen_lock = false;
+  bool lock_before_sleep = false;
   bool lock_when_idle = false;
   unsigned idle_lock_minutes = 10;  // 1 to 240
 };
@@ -34,8 +37,10 @@ Settings load_settings();
 // Writes the file (replaced as a whole, mode 0600); on success the settings apply at once.
 Status save_settings(const Settings& settings);
 
-// The clipboard delay in force: the file's at start (after the first load_settings or
-// save_settings), the defaults' before.
+// The settings in force: the file's at start (after the first load_settings or save_settings),
+// the defaults' before. Read from any thread.
 unsigned current_clipboard_clear_seconds();
+bool lock_on_screen_lock_now();
+bool lock_before_sleep_now();
 
 }  // namespace lockwren

@@ -63,6 +63,8 @@ test('the delay set in 设置 clears a copied password, and is kept for the next
   );
   assert.deepEqual(JSON.parse(fs.readFileSync(settingsFile(home), 'utf8')), {
     clipboardClearSeconds: 10,
+    lockOnScreenLock: false,
+    lockBeforeSleep: false,
     lockWhenIdle: false,
     idleLockMinutes: 10,
   });
@@ -88,8 +90,8 @@ test('values out of range are refused and the file keeps the ones in force', asy
   const home = makeHome();
   const app = await launch(display, home);
   const refused = [
-    [{ clipboardClearSeconds: 9, lockWhenIdle: false, idleLockMinutes: 10 }, 'clipboardClearSeconds must be a whole number from 10 to 300'],
-    [{ clipboardClearSeconds: 30, lockWhenIdle: true, idleLockMinutes: 241 }, 'idleLockMinutes must be a whole number from 1 to 240'],
+    [{ clipboardClearSeconds: 9, lockOnScreenLock: false, lockBeforeSleep: false, lockWhenIdle: false, idleLockMinutes: 10 }, 'clipboardClearSeconds must be a whole number from 10 to 300'],
+    [{ clipboardClearSeconds: 30, lockOnScreenLock: false, lockBeforeSleep: false, lockWhenIdle: true, idleLockMinutes: 241 }, 'idleLockMinutes must be a whole number from 1 to 240'],
   ];
   for (const [args, error] of refused) {
     assert.deepEqual(await app.invoke('save_settings', args), { ok: false, error });
@@ -97,6 +99,6 @@ test('values out of range are refused and the file keeps the ones in force', asy
   assert.ok(!fs.existsSync(settingsFile(home)));
   assert.deepEqual(await app.invoke('load_settings'), {
     ok: true,
-    value: { clipboardClearSeconds: 30, lockWhenIdle: false, idleLockMinutes: 10 },
+    value: { clipboardClearSeconds: 30, lockOnScreenLock: false, lockBeforeSleep: false, lockWhenIdle: false, idleLockMinutes: 10 },
   });
 });

@@ -6,6 +6,10 @@ import { invoke } from '../bridge'
 export interface NativeSettings {
   /** A copied secret is cleared after this many seconds. */
   clipboardClearSeconds: number
+  /** Lock when the session is locked or the screensaver comes on. */
+  lockOnScreenLock: boolean
+  /** Lock before the system sleeps. */
+  lockBeforeSleep: boolean
   lockWhenIdle: boolean
   /** Without key or pointer input in the window for this many minutes, the vault locks. */
   idleLockMinutes: number
@@ -17,6 +21,8 @@ export const IDLE_MINUTES = { min: 1, max: 240 } as const
 /** Out of the box: 30 s on the clipboard, and the vault stays open until it is locked. */
 export const DEFAULT_SETTINGS: Readonly<NativeSettings> = {
   clipboardClearSeconds: 30,
+  lockOnScreenLock: false,
+  lockBeforeSleep: false,
   lockWhenIdle: false,
   idleLockMinutes: 10,
 }

@@ -27,7 +27,11 @@ class SettingsTest : public ::testing::Test {
 };
 
 json with(const char* key, json value) {
-  json args = {{"clipboardClearSeconds", 30}, {"lockWhenIdle", false}, {"idleLockMinutes", 10}};
+  json args = {{"clipboardClearSeconds", 30},
+               {"lockOnScreenLock", false},
+               {"lockBeforeSleep", false},
+               {"lockWhenIdle", false},
+               {"idleLockMinutes", 10}};
   args[key] = std::move(value);
   return args;
 }
@@ -37,7 +41,7 @@ TEST_F(SettingsTest, WithoutAFileTheDefaultsAnswerAndLockingIsOff) {
 
   ASSERT_TRUE(answer.ok) << answer.error;
   EXPECT_EQ(answer.value, json::parse(R"({"clipboardClearSeconds":30,
-                                          "lockWhenIdle":false,"idleLockMinutes":10})"));
+                                          "lockOnScreenLock":false,"lockBeforeSleep":false,"lockWhenIdle":false,"idleLockMinutes":10})"));
   EXPECT_FALSE(fs::exists(file()));
   EXPECT_THAT(log.lines(), ElementsAre());
 }
@@ -64,7 +68,8 @@ TEST_F(SettingsTest, ValuesOutOfRangeAreRefusedNamingTheirRangeAndNothingIsWritt
   }
   // Of the wrong type: the bridge's own refusal, naming the argument.
   for (const json& args : {with("clipboardClearSeconds", -1), with("clipboardClearSeconds", 30.5),
-                           with("clipboardClearSeconds", "30"), with("lockWhenIdle", 1)}) {
+                           with("clipboardClearSeconds", "30"), with("lockWhenIdle", 1),
+                           with("lockBeforeSleep", "no")}) {
     const CommandAnswer answer = handle_call("save_settings", args.dump());
     ASSERT_FALSE(answer.ok) << args.dump();
     EXPECT_THAT(answer.error, ::testing::StartsWith("invalid args `")) << args.dump();
@@ -78,11 +83,15 @@ TEST_F(SettingsTest, SavedValuesReachAnOwnerOnlyFileApplyAtOnceAndLoadBack) {
     json args = with("clipboardClearSeconds", seconds);
     args["idleLockMinutes"] = minutes;
     args["lockWhenIdle"] = true;
+    args["lockOnScreenLock"] = seconds == 10;
+    args["lockBeforeSleep"] = seconds != 10;
 
     const CommandAnswer saved = handle_call("save_settings", args.dump());
     ASSERT_TRUE(saved.ok) << saved.error;
     EXPECT_EQ(saved.value, args);
     EXPECT_EQ(current_clipboard_clear_seconds(), static_cast<unsigned>(seconds));
+    EXPECT_EQ(lock_on_screen_lock_now(), seconds == 10);
+    EXPECT_EQ(lock_before_sleep_now(), seconds != 10);
     EXPECT_EQ(handle_call("load_settings", "{}").value, args);
     EXPECT_EQ(json::parse(testing::read_file(file())), args);
   }

@@ -56,8 +56,13 @@ describe('the settings dialog', () => {
     expect(headings).toEqual(['剪贴板', '外观', '锁定'])
     expect(document.querySelector('.settings-dialog .el-dialog__title')?.textContent).toBe('设置')
     expect(dialog.input('.clipboard-seconds').value).toBe('30')
-    expect(document.querySelector('.lock-when-idle')?.textContent?.trim()).toBe('空闲 N 分钟后锁定')
-    expect(document.querySelector<HTMLInputElement>('.lock-when-idle input')!.checked).toBe(false)
+    const locks = ['.lock-on-screen-lock', '.lock-before-sleep', '.lock-when-idle']
+    expect(locks.map((css) => document.querySelector(css)?.textContent?.trim())).toEqual([
+      '屏幕锁定时锁定',
+      '系统休眠前锁定',
+      '空闲 N 分钟后锁定',
+    ])
+    expect(locks.map((css) => document.querySelector<HTMLInputElement>(`${css} input`)!.checked)).toEqual([false, false, false])
     const looks = [...document.querySelectorAll('.theme-choice .el-radio')].map((el) => el.textContent?.trim())
     expect(looks).toEqual(['跟随系统', '亮色', '暗色'])
     expect(h.relay.names()).toEqual(['load_settings'])
@@ -68,7 +73,7 @@ describe('the settings dialog', () => {
 
     await dialog.enter('.clipboard-seconds', '60')
     expect(h.relay.callsOf('save_settings').map((call) => call.args)).toEqual([
-      { clipboardClearSeconds: 60, lockWhenIdle: false, idleLockMinutes: 10 },
+      { clipboardClearSeconds: 60, lockOnScreenLock: false, lockBeforeSleep: false, lockWhenIdle: false, idleLockMinutes: 10 },
     ])
     expect(useSettingsStore().settings.clipboardClearSeconds).toBe(60)
 
@@ -120,7 +125,7 @@ describe('the idle lock', () => {
     vi.useFakeTimers()
     const settings = useSettingsStore()
     const { lock, wrapper } = mountWatcher()
-    settings.settings = { clipboardClearSeconds: 30, lockWhenIdle: true, idleLockMinutes: 2 }
+    settings.settings = { ...settings.settings, lockWhenIdle: true, idleLockMinutes: 2 }
     await flushPromises()
 
     for (const input of [new KeyboardEvent('keydown', { key: 'a' }), new Event('pointermove'), new Event('pointerdown')]) {
