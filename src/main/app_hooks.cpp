@@ -89,19 +89,19 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
     // After a lock nothing of the vault stays: not on the clipboard, not in the primary
     // selection, not in the page's web process (a new one loads the unlock screen). The old page
     // reaches no command from here on.
-    const auto lock = [state, &window] {
+    on_vault_locked([state, &window] {
       state->endpoint.close_route();
       window.clear_selections();
       window.restart_page();
-    };
-    on_vault_locked(lock);
-    // The same lock as the page's, when the settings ask for it at the moment of the signal.
-    state->lock_signals = platform::watch_lock_signals([lock](platform::LockTrigger trigger) {
+    });
+    // When the settings ask for it at the moment of the signal, the same lock as the page's
+    // Ctrl+L, through the same command.
+    state->lock_signals = platform::watch_lock_signals([](platform::LockTrigger trigger) {
       const bool screen = trigger == platform::LockTrigger::screen_locked;
       if (!(screen ? lock_on_screen_lock_now() : lock_before_sleep_now())) return;
       LOCKWREN_LOG_INFO(log::kTargetRoot, screen ? "The screen was locked" : "The system sleeps",
                         ": the vault locks");
-      lock();
+      (void)dispatch("lock_vault", nlohmann::json::object());
     });
   };
 
