@@ -124,3 +124,16 @@ describe('with 屏幕锁定时锁定 and 系统休眠前锁定 on', () => {
     await nothingHappens(HARMLESS);
   });
 });
+
+test('without a system bus the program says so once and runs as ever', async () => {
+  const home = makeHome();
+  const lone = await launch(display, home, {
+    DBUS_SESSION_BUS_ADDRESS: buses.session.address,
+    DBUS_SYSTEM_BUS_ADDRESS: 'unix:path=/nonexistent/lockwren-no-bus',
+  });
+  assert.deepEqual(await lone.invoke('vault_exists'), { ok: true, value: false });
+  await lone.quit();
+  const lines = fs.readFileSync(logPath(home), 'utf8').split('\n');
+  assert.equal(lines.filter((line) => line.includes('No system bus (')).length, 1, lines.join('\n'));
+  assert.ok(!lines.some((line) => line.includes('[ERROR]')), lines.join('\n'));
+});
