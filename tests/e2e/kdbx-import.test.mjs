@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchApp, makeHome, repoRoot, startDisplay, waitFor } from './harness.mjs';
+import { launchApp, makeHome, repoRoot, startDisplay, vaultPath, waitFor } from './harness.mjs';
 import {
   createVault,
   dialogButton,
@@ -52,7 +52,7 @@ test('a KeePassXC database is imported with its groups, codes, history and times
   home = makeHome();
   app = await launchApp({ display, home });
   await createVault(app);
-  const before_ = fs.readFileSync(path.join(home, 'Library/Application Support/Lockwren/vault.enc'), 'utf8');
+  const before_ = fs.readFileSync(vaultPath(home), 'utf8');
 
   const input = await waitFor(
     () => app.session.execute('return document.querySelector("input.import-file")'),
@@ -65,7 +65,7 @@ test('a KeePassXC database is imported with its groups, codes, history and times
   await visible(app.session, '.import-dialog .import-database-error', '数据库密码错误或文件已损坏');
   assert.deepEqual(await texts(app.session, '.import-dialog .import-preview'), []);
   assert.equal(
-    fs.readFileSync(path.join(home, 'Library/Application Support/Lockwren/vault.enc'), 'utf8'),
+    fs.readFileSync(vaultPath(home), 'utf8'),
     before_,
   );
 
