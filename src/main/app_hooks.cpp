@@ -60,7 +60,7 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
     std::unique_ptr<agent::AgentServer> ssh_agent;
     // A signature still waiting for 允许 is refused first, so the agent's threads can end.
     ~State() { agent::process_signature_prompts().refuse_all(); }
-    std::shared_ptr<void> lock_signals;         // the desktop's lock and sleep signals
+    std::shared_ptr<void> lock_signals;  // the desktop's lock and sleep signals
   };
   const auto state = std::make_shared<State>();
   state->start_warning = std::move(start_warning);

@@ -14,8 +14,8 @@
 #include "crypto/secret_string.h"
 #include "crypto/vault_cipher.h"
 #include "format/kdbx_import.h"
-#include "main/ssh_key_commands.h"
 #include "main/settings.h"
+#include "main/ssh_key_commands.h"
 #include "storage/vault_file_store.h"
 
 namespace lockwren {
