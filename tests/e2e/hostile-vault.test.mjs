@@ -134,13 +134,17 @@ function freshHome() {
   return home;
 }
 
+// The web view's own folders, which live beside the vault in the program's data folder.
+const WEB_VIEW_FOLDERS = new Set(['cache', 'webview']);
+
 // Everything a look at the vault directory can tell: names, and for each the kind, size, inode,
 // time stamp and content digest (files) or listing (directories), also behind a link. A FIFO or a
-// device is not read.
+// device is not read. The web view's folders are not the vault's and are left out.
 function state(home) {
   const dir = path.dirname(vaultPath(home));
   return fs
     .readdirSync(dir)
+    .filter((name) => !WEB_VIEW_FOLDERS.has(name))
     .sort()
     .map((name) => {
       const file = path.join(dir, name);

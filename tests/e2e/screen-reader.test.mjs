@@ -199,7 +199,7 @@ test('a screen reader user creates a vault, reads the main screen and its editor
     const menu = await focusOn('menu item', '导入…');
     assert.deepEqual(
       findAll(menu, 'menu item').map((item) => item.name),
-      ['导入…', '导出…', '导出加密备份', '回收站', '密码健康', '修改主密码'],
+      ['导入…', '导出…', '导出加密备份', '回收站', '密码健康', '修改主密码', '设置'],
     );
     allNamed(menu, 'the 更多 menu');
     pressKeys(display, 'Escape');

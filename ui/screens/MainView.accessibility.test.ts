@@ -157,7 +157,13 @@ describe('the main screen’s dialogs for assistive technology', () => {
     await open()
     await vi.waitFor(() => expect(document.querySelector(`.el-dialog.${className}`)).not.toBeNull())
     const element = document.querySelector<HTMLElement>(`.el-dialog.${className}`)!
-    const fields = [...element.querySelectorAll('input, textarea')].map((field) => field.getAttribute('aria-label'))
+    // A field's name: its own label, the element it names as its label, or the label around it.
+    const nameOf = (field: Element) =>
+      field.getAttribute('aria-label') ??
+      document.getElementById(field.getAttribute('aria-labelledby') ?? '')?.textContent?.trim() ??
+      field.closest('label')?.textContent?.trim() ??
+      null
+    const fields = [...element.querySelectorAll('input, textarea')].map(nameOf)
     return { name: element.getAttribute('aria-label'), title: element.querySelector('.el-dialog__title')?.textContent, fields }
   }
 
@@ -171,6 +177,7 @@ describe('the main screen’s dialogs for assistive technology', () => {
     ['health-dialog', (screen: MainScreen) => tools(screen, 'health'), []],
     ['change-password-dialog', (screen: MainScreen) => tools(screen, 'change-password'), ['当前密码', '新密码', '确认新密码']],
     ['shortcuts-dialog', () => () => press('/', { ctrlKey: true }), []],
+    ['settings-dialog', () => () => press(',', { ctrlKey: true }), null],
     [
       'group-dialog',
       (screen: MainScreen) => async () => {
@@ -184,7 +191,7 @@ describe('the main screen’s dialogs for assistive technology', () => {
     const dialog = await openedDialog(opener(screen), className)
     expect(dialog.name).toBeTruthy()
     expect(dialog.name).toBe(dialog.title)
-    expect(dialog.fields.filter((name) => name !== null && name !== '')).toEqual(fields)
+    if (fields !== null) expect(dialog.fields.filter((name) => name !== null && name !== '')).toEqual(fields)
     expect(dialog.fields.every((name) => name !== null && name !== '')).toBe(true)
   })
 })
