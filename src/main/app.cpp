@@ -27,7 +27,8 @@ namespace {
 // A save or an unlock copies the whole vault several times over, as buffers of megabytes. glibc
 // would map each afresh and unmap it when freed, so every command paid again for faulting in
 // every page; kept in the heap, the next command reuses them. Keeping them holds no secret:
-// every block is wiped when it is freed (wipe_on_free.cpp).
+// every block is wiped when it is freed (wipe_on_free.cpp). A lock gives the free pages back
+// (app_hooks.cpp).
 void keep_large_buffers() {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);

@@ -1,5 +1,7 @@
 #include "main/app_hooks.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -93,6 +95,9 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
       state->endpoint.close_route();
       window.clear_selections();
       window.restart_page();
+      // The heap keeps the open vault's large buffers for the next command (app.cpp); once it
+      // is locked they are only weight, so every arena's free pages go back to the system.
+      malloc_trim(0);
     });
     // When the settings ask for it at the moment of the signal, the same lock as the page's
     // Ctrl+L, through the same command.
