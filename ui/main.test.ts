@@ -52,6 +52,32 @@ describe('start-up', () => {
     expect(location.pathname).toBe('/')
   })
 
+  it('keeps the host page first frame until the first screen replaces it, never leaving the page empty', async () => {
+    document.body.innerHTML = '<div id="first-frame"><div class="first-frame-card"></div></div><div id="app"></div>'
+    const frame = () => document.getElementById('first-frame')
+    const screen = () => root().querySelector('.setup-container, .unlock-container')
+    let emptyPageSeen = false
+    const observer = new MutationObserver(() => {
+      if (frame() === null && screen() === null) emptyPageSeen = true
+    })
+    observer.observe(document.body, { childList: true, subtree: true })
+    const answer = gate()
+    relay.on('vault_exists', async () => {
+      await answer.promise
+      return ok(true)
+    })
+    await import('./main')
+    await vi.waitFor(() => expect(relay.names()).toEqual(['vault_exists']))
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    expect(frame()).not.toBeNull()
+
+    answer.open()
+    await vi.waitFor(() => expect(root().querySelector('.unlock-container')).not.toBeNull())
+    await vi.waitFor(() => expect(frame()).toBeNull())
+    observer.disconnect()
+    expect(emptyPageSeen).toBe(false)
+  })
+
   it('keeps a stored dark theme and sends a later start from / to the unlock screen', async () => {
     localStorage.setItem('theme', 'dark')
     relay.on('vault_exists', ok(true))

@@ -3,6 +3,7 @@ import { createApp } from 'vue'
 import { createWebHistory } from 'vue-router'
 import { setUpApp } from './appSetup'
 import App from './App.vue'
+import { removeFirstFrameWhenReady } from './firstFrame'
 import { keepInputFramesUnfocusable } from './kit/inputFrames'
 import { createAppRouter } from './router'
 import { loadMainScreenSoon } from './router/mainScreenLoading'
@@ -27,6 +28,7 @@ themeStore.setTheme(themeStore.theme)
 // Before the first screen's fields are drawn.
 keepInputFramesUnfocusable(document)
 app.mount('#app')
+void removeFirstFrameWhenReady(router)
 // Read once the first screen is decided, for the idle lock, so that they never hold up the first
 // screen; until then, or when they cannot be read, the defaults apply (the idle lock off).
 void router.isReady().then(() =>

@@ -196,9 +196,9 @@ describe('content serving', () => {
       }
     };
     walk(dist);
-    // The host page, its icon, and the script and style chunks (the first screen's and the ones
-    // loaded later) under /assets/.
-    assert.deepEqual(files.filter((file) => !file.startsWith('/assets/')).sort(), ['/favicon.svg', '/index.html']);
+    // The host page, its icon, the script that gives its first frame the stored theme, and the
+    // script and style chunks (the first screen's and the ones loaded later) under /assets/.
+    assert.deepEqual(files.filter((file) => !file.startsWith('/assets/')).sort(), ['/favicon.svg', '/index.html', '/theme.js']);
     assert.ok(files.filter((file) => file.endsWith('.js')).length >= 2, files.join(' '));
     assert.ok(files.filter((file) => file.endsWith('.css')).length >= 2, files.join(' '));
     const mediaTypes = { '.html': /^text\/html/, '.svg': /^image\/svg\+xml/, '.js': /^text\/javascript/, '.css': /^text\/css/ };
