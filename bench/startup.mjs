@@ -13,8 +13,9 @@
 // PSS summed over the program's processes once its first screen has settled. Every start gets a
 // fresh home, so (b) and (c) show the setup screen.
 //
-// Targets, reported and never asserted: (c) painted within 150 ms of (a); (b) and (c) within 5 %
-// of each other; (c)'s PSS at most 5 % above (b)'s.
+// Targets, reported and never asserted: (c) painted within 150 ms of (a) and at most 1.10x (a);
+// (b) and (c) within 5 % of each other; (c)'s first command at most 1.05x (b)'s; (c)'s PSS at most
+// 5 % above (b)'s. USS (private memory) is shown beside PSS.
 //   node bench/startup.mjs [rounds]
 // With LOCKWREN_BENCH_EARLIER_BUILD=DIR, an earlier build's program and built files (DIR/lockwren,
 // DIR/ui-dist) take their turns too, as (b0) and (c0), for a before-and-after in one run.
@@ -45,12 +46,14 @@ function onPath(name) {
   return null;
 }
 
-function pssKiB(pid) {
+// PSS and USS (private memory: PSS splits WebKit's shared pages with whatever else runs) in KiB.
+function memoryKiB(pid) {
   try {
     const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-    return Number(/^Pss:\s+(\d+) kB/m.exec(text)[1]);
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)[1]);
+    return { pss: field('Pss'), uss: field('Private_Clean') + field('Private_Dirty') };
   } catch {
-    return 0;
+    return { pss: 0, uss: 0 };
   }
 }
 
@@ -111,8 +114,10 @@ async function measure(display, candidate) {
     const paint = Number(BigInt(paintLine.split(' ')[1]) - started) / 1e6;
     const command = await firstCommand;
     await sleep(SETTLE_MS);
-    const pss = [child.pid, ...descendants(child.pid)].reduce((sum, pid) => sum + pssKiB(pid), 0);
-    return { paint, command, pss };
+    const memory = [child.pid, ...descendants(child.pid)].map(memoryKiB);
+    const pss = memory.reduce((sum, m) => sum + m.pss, 0);
+    const uss = memory.reduce((sum, m) => sum + m.uss, 0);
+    return { paint, command, pss, uss };
   } finally {
     watcher.kill('SIGTERM');
     await watcherExited;
@@ -148,7 +153,7 @@ if (earlier) {
 if (keepassxc) {
   candidates.push({ key: 'd', name: 'KeePassXC, locked prompt', command: keepassxc, prepare: keepassxcDatabase });
 }
-const results = new Map(candidates.map((c) => [c.key, { paint: [], command: [], pss: [] }]));
+const results = new Map(candidates.map((c) => [c.key, { paint: [], command: [], pss: [], uss: [] }]));
 
 console.log(`load average before: ${os.loadavg().map((l) => l.toFixed(2)).join(' ')} (${os.cpus().length} cores)`);
 const display = await startDisplay();
@@ -158,11 +163,12 @@ try {
   for (let round = 0; round < rounds; round++) {
     const shift = round % candidates.length;
     for (const c of [...candidates.slice(shift), ...candidates.slice(0, shift)]) {
-      const { paint, command, pss } = await measure(display, c);
+      const { paint, command, pss, uss } = await measure(display, c);
       const r = results.get(c.key);
       r.paint.push(paint);
       if (command !== null) r.command.push(command);
       r.pss.push(pss);
+      r.uss.push(uss);
     }
   }
 } finally {
@@ -181,11 +187,12 @@ console.log(
     `one colour (lockwren-paint-watch); first command: spawn to \`vault_exists\` on standard output. ` +
     `Medians (ranges) over ${rounds} rounds, ratio to (a).`,
 );
-console.log(`${''.padEnd(32)}${'first screen painted'.padEnd(30)}${'first command'.padEnd(30)}PSS at first screen`);
+console.log(`${''.padEnd(32)}${'first screen painted'.padEnd(30)}${'first command'.padEnd(30)}${'PSS at first screen'.padEnd(22)}USS`);
 for (const c of candidates) {
   const r = results.get(c.key);
-  const pss = `${(median(r.pss) / 1024).toFixed(1)} MiB ${(median(r.pss) / median(a.pss)).toFixed(2)}x`;
-  console.log(`${`(${c.key})`.padEnd(5)}${c.name.padEnd(27)}${summary(r.paint, a.paint)}${summary(r.command, a.command)}${pss}`);
+  const pss = `${(median(r.pss) / 1024).toFixed(1)} MiB ${(median(r.pss) / median(a.pss)).toFixed(2)}x`.padEnd(22);
+  const uss = `${(median(r.uss) / 1024).toFixed(1)} MiB ${(median(r.uss) / median(a.uss)).toFixed(2)}x`;
+  console.log(`${`(${c.key})`.padEnd(5)}${c.name.padEnd(27)}${summary(r.paint, a.paint)}${summary(r.command, a.command)}${pss}${uss}`);
 }
 if (!keepassxc) console.log('(d)  KeePassXC, locked prompt   skipped: no keepassxc binary installed');
 
@@ -202,3 +209,6 @@ console.log(
     verdict(Math.abs(paintVsB - 1) <= 0.05 && Math.abs(commandVsB - 1) <= 0.05),
 );
 console.log(`target (c) PSS at most 5 % above (b): ${pssVsB.toFixed(3)}x, ${verdict(pssVsB <= 1.05)}`);
+const paintVsA = median(c.paint) / median(a.paint);
+console.log(`target (c) painted at most 1.10x (a): ${paintVsA.toFixed(3)}x, ${verdict(paintVsA <= 1.1)}`);
+console.log(`target (c) first command at most 1.05x (b): ${commandVsB.toFixed(3)}x, ${verdict(commandVsB <= 1.05)}`);
