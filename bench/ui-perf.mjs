@@ -26,6 +26,7 @@
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
+import path from 'node:path';
 
 import { E2E_BINARY, READ_ANSWER, descendants, launchApp, makeHome, sleep, startDisplay, vaultPath, waitFor } from '../tests/e2e/harness.mjs';
 import { dismissToasts, fillEditor, typeInto, visible, waitClosed } from '../tests/e2e/main-screen.mjs';
