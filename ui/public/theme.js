@@ -1,3 +1,8 @@
 // Runs before the page is first drawn, so the host page's first frame already has the stored
-// theme; the theme store (store/theme.ts) applies and keeps it from then on.
-document.documentElement.setAttribute('data-theme', localStorage.getItem('theme') || 'light')
+// theme ("system" follows the desktop's preference); the theme store (store/theme.ts) applies and
+// keeps it from then on.
+{
+  const stored = localStorage.getItem('theme') || 'light'
+  const system = matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light'
+  document.documentElement.setAttribute('data-theme', stored === 'system' ? system : stored)
+}
