@@ -1,5 +1,6 @@
-// node make-fixtures.mjs DIR: writes the kdbxweb-made KDBX fixtures and their expected answers
-// into DIR. Each run draws new seeds, so the files differ byte for byte but read the same.
+// node make-fixtures.mjs DIR [NAME...]: writes the kdbxweb-made KDBX fixtures and their expected
+// answers into DIR, or only the fixtures NAME. Each run draws new seeds, so the files differ byte
+// for byte but read the same.
 import { createHash } from 'node:crypto'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
@@ -17,6 +18,8 @@ kdbxweb.CryptoEngine.setArgon2Impl(async (password, salt, memory, iterations, le
 })
 
 const dir = process.argv[2]
+const only = process.argv.slice(3)
+const wanted = (name) => only.length === 0 || only.includes(name)
 mkdirSync(join(dir, 'keys'), { recursive: true })
 const p = (text) => kdbxweb.ProtectedValue.fromString(text)
 
@@ -50,7 +53,7 @@ function fill(db) {
   return { db, root, second }
 }
 
-async function build({ version, kdf, cipher, gzip = true, keyFile, argon = {} }) {
+async function build({ version, kdf, cipher, gzip = true, keyFile, argon = {}, rounds = 1000 }) {
   const credentials = new kdbxweb.Credentials(p(PASSWORD), keyFile)
   const db = kdbxweb.Kdbx.create(credentials, 'Root')
   db.setVersion(version)
@@ -59,7 +62,7 @@ async function build({ version, kdf, cipher, gzip = true, keyFile, argon = {} })
   } else {
     db.setKdf(kdf)
     if (kdf === kdbxweb.Consts.KdfId.Aes) {
-      db.header.kdfParameters.set('R', kdbxweb.VarDictionary.ValueType.UInt64, new kdbxweb.Int64(1000))
+      db.header.kdfParameters.set('R', kdbxweb.VarDictionary.ValueType.UInt64, new kdbxweb.Int64(rounds))
     } else {
       const { memory = 1024 * 1024, iterations = 2, parallelism = 1 } = argon
       db.header.kdfParameters.set('M', kdbxweb.VarDictionary.ValueType.UInt64, new kdbxweb.Int64(memory))
@@ -111,6 +114,8 @@ const fixtures = {
   'kdbx4-argon2id-chacha20.kdbx': { version: 4, kdf: Argon2id, cipher: ChaCha20 },
   'kdbx4-argon2d-aes-p2.kdbx': { version: 4, kdf: Argon2d, argon: { parallelism: 2 } },
   'kdbx4-aeskdf-aes-nogzip.kdbx': { version: 4, kdf: Aes, gzip: false },
+  // Its key derivation takes a second or more, so that a journey can act while it runs.
+  'kdbx4-aeskdf-slow.kdbx': { version: 4, kdf: Aes, rounds: 100_000_000 },
   'kdbx4-argon2-memory-over-bound.kdbx': { version: 4, kdf: Argon2id, argon: { memory: 2 * 1024 * 1024 * 1024 }, lazy: true },
 }
 for (const [name, keyFile] of Object.entries(keyFiles)) {
@@ -122,6 +127,7 @@ for (const [name, keyFile] of Object.entries(keyFiles)) {
 }
 
 for (const [name, options] of Object.entries(fixtures)) {
+  if (!wanted(name)) continue
   if (options.lazy) {
     // Saving would run the KDF over 2 GiB: a small file's header is patched instead.
     const small = await build({ ...options, argon: {} })
@@ -132,12 +138,14 @@ for (const [name, options] of Object.entries(fixtures)) {
 }
 
 // The same KDBX 3.1 file with Twofish named as its cipher (no writer here makes real Twofish).
-const twofish = await build({ version: 3 })
-const aesId = Buffer.from('31c1f2e6bf714350be5805216afc5aff', 'hex')
-twofish.set(Buffer.from('ad68f29f576f4bb9a36ad47af965346c', 'hex'), twofish.indexOf(aesId))
-writeFileSync(join(dir, 'kdbx3-twofish.kdbx'), twofish)
+if (wanted('kdbx3-twofish.kdbx')) {
+  const twofish = await build({ version: 3 })
+  const aesId = Buffer.from('31c1f2e6bf714350be5805216afc5aff', 'hex')
+  twofish.set(Buffer.from('ad68f29f576f4bb9a36ad47af965346c', 'hex'), twofish.indexOf(aesId))
+  writeFileSync(join(dir, 'kdbx3-twofish.kdbx'), twofish)
+}
 
-writeFileSync(join(dir, 'expected.json'), JSON.stringify(EXPECTED, null, 2) + '\n')
+if (only.length === 0) writeFileSync(join(dir, 'expected.json'), JSON.stringify(EXPECTED, null, 2) + '\n')
 
 // Sets the Argon2 "M" value of a KDBX 4 header in place and writes the header's new SHA-256 (its
 // HMAC no longer matches, but the bound is checked before the key is derived).
