@@ -50,6 +50,7 @@ set(LOCKWREN_SHELL_BACKEND
   platform/downloads_gtk.cpp
   platform/lock_signals_gtk.cpp
   platform/no_network_gtk.cpp
+  platform/background_work_gtk.cpp
   platform/single_instance_gtk.cpp)
 
 add_executable(lockwren main/main.cpp main/wipe_on_free_glibc.cpp ${LOCKWREN_SHELL_BACKEND})

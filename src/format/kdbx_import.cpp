@@ -7,8 +7,12 @@
 #include "format/kdbx_header.h"
 #include "format/kdbx_json.h"
 #include "format/kdbx_reader.h"
+#include "format/safe_xml.h"
 
 namespace lockwren::format {
+
+void prepare_kdbx_import() { prepare_xml(); }
+
 namespace {
 
 constexpr std::string_view kTarget = "lockwren::format";

@@ -12,6 +12,9 @@
 
 namespace lockwren::format {
 
+// Readies the reader before its first import on any thread; call once on the main thread.
+void prepare_kdbx_import();
+
 // `file` and `key_file` are padded Base64 of the files' bytes; `key_file` is absent for none.
 // A text longer than a 32 MiB file's is refused before it is decoded.
 Result<nlohmann::json> import_kdbx(std::string_view file, std::string_view password,

@@ -28,6 +28,8 @@ bool too_deep(const xmlNode* root) {
 
 }  // namespace
 
+void prepare_xml() { xmlInitParser(); }
+
 XmlDoc parse_xml(std::string_view text) {
   // A document type declaration is where entities are declared; refusing it before parsing
   // leaves nothing to expand.

@@ -20,6 +20,10 @@ using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 inline constexpr int kMaxXmlDepth = 256;
 
+// Sets libxml2 up: done once on the main thread before any import runs on a thread of its own,
+// since libxml2's own first-use set-up may not run on two threads at once.
+void prepare_xml();
+
 // Nothing when the text is not well-formed XML, has a document type declaration or nests
 // deeper than kMaxXmlDepth.
 XmlDoc parse_xml(std::string_view text);

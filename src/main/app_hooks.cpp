@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/log.h"
 #include "core/private_dir.h"
 #include "crypto/os_random.h"
+#include "format/kdbx_import.h"
 #include "main/command_table.h"
 #include "main/download_handling.h"
 #include "main/instance_decision.h"
@@ -55,7 +57,16 @@ std::unique_ptr<agent::AgentServer> start_ssh_agent() {
 platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
                            const std::filesystem::path& download_dir, std::string start_warning) {
   struct State {
-    web::BridgeEndpoint endpoint{dispatch, answer_may_be_kept, crypto::fill_os_random};
+    web::RunApart run_apart;  // the window's, once it exists
+    web::BridgeEndpoint endpoint{dispatch, answer_may_be_kept, crypto::fill_os_random, runs_apart,
+                                 [this](std::function<void()> work, std::function<void()> then) {
+                                   if (run_apart) {
+                                     run_apart(std::move(work), std::move(then));
+                                   } else {
+                                     work();
+                                     then();
+                                   }
+                                 }};
     std::string instance_note;                  // logged once the log is open
     std::string start_warning;                  // logged once the log is open
     std::optional<DownloadHandling> downloads;  // made once this start is the one that runs
@@ -82,12 +93,14 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
 
   hooks.setup = [state, download_fallback](const platform::WindowControl& window) {
     log::init_logging();
+    format::prepare_kdbx_import();
     if (!state->start_warning.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->start_warning);
     if (!state->instance_note.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->instance_note);
     storage::move_vault_from_old_place();
     (void)load_settings();  // the clipboard delay applies from the first copy
     state->downloads.emplace(download_staging_root(download_fallback), download_fallback);
     state->ssh_agent = start_ssh_agent();
+    state->run_apart = window.run_apart;
     // After a lock nothing of the vault stays: not on the clipboard, not in the primary
     // selection, not in the page's web process (a new one loads the unlock screen). The old page
     // reaches no command from here on.
@@ -111,8 +124,8 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
   };
 
   hooks.relay_script = [state] { return state->endpoint.open_route(); };
-  hooks.message = [state](const web::BridgeRequest& request) {
-    return state->endpoint.answer(request);
+  hooks.message = [state](const web::BridgeRequest& request, web::Reply reply) {
+    state->endpoint.answer(request, std::move(reply));
   };
   hooks.content = [](std::string_view url) { return serve_content(embedded_content(), url); };
   hooks.navigation = web::decide_navigation;

@@ -102,7 +102,8 @@ const std::array<Command, 17> kCommands = {{
        Result<json> read = format::import_kdbx(file, password.bytes(), key_file);
        if (key_file) wipe(*key_file);
        return from_result(std::move(read), [](json value) { return value; });
-     }},
+     },
+     false, true},
     {"read_ssh_key",
      [](const ArgReader& args) {
        const crypto::SecretString text(args.string("sshKey"));
@@ -153,6 +154,11 @@ void on_vault_locked(std::function<void()> action) { vault_locked_action() = std
 bool answer_may_be_kept(std::string_view name) {
   const Command* command = find_command(name);
   return command != nullptr && command->answer_may_be_kept;
+}
+
+bool runs_apart(std::string_view name) {
+  const Command* command = find_command(name);
+  return command != nullptr && command->runs_apart;
 }
 
 CommandAnswer dispatch(std::string_view name, const json& args) {

@@ -19,6 +19,9 @@ struct Command {
   CommandAnswer (*run)(const ArgReader& args);
   // The answer is a ciphertext or the vault file, never clear text: the bridge may keep it.
   bool answer_may_be_kept = false;
+  // Its work may take seconds or minutes (a key derivation that the file sets): the window runs it
+  // on a thread of its own. Such a command touches nothing but its arguments.
+  bool runs_apart = false;
 };
 
 extern const std::array<Command, 17> kCommands;
@@ -35,6 +38,9 @@ CommandAnswer handle_call(std::string_view name, std::string_view args_json);
 
 // Whether the bridge may keep the answers of the command `name` (Command::answer_may_be_kept).
 bool answer_may_be_kept(std::string_view name);
+
+// Whether the command `name` runs away from the window's main thread (Command::runs_apart).
+bool runs_apart(std::string_view name);
 
 // The same, with an already parsed argument value.
 CommandAnswer dispatch(std::string_view name, const nlohmann::json& args);

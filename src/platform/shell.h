@@ -14,10 +14,12 @@
 //    `web.page_pattern`, and nowhere else. Each POST request of `web.scheme` from the current view
 //    goes to `hooks.message` as a web::BridgeRequest: the view's page, the request's URL, its
 //    Referer header and its body, read as bytes into a buffer that is wiped after the call; the
-//    hook's text begins the response body, from a buffer wiped once the view lets go of it; the
-//    body may go on with filler after the length that the header web::kAnswerLengthHeader gives. No
-//    call or answer becomes a script string in this process. A POST from any other view fails.
-//    Requests arrive on the main thread, one at a time.
+//    text that the hook hands its reply begins the response body, from a buffer wiped once the
+//    view lets go of it; the body may go on with filler after the length that the header
+//    web::kAnswerLengthHeader gives. No call or answer becomes a script string in this process. A
+//    POST from any other view fails, and so does one whose reply is nothing (its page is gone).
+//    Requests arrive on the main thread, one at a time; the reply may come later, on the main
+//    thread too, and requests go on arriving meanwhile.
 //  - Once the event loop runs and the window exists it calls `hooks.setup`, before any message,
 //    with what the program may ask of the window from then on (WindowControl).
 //  - Text that the page copies or selects is guarded: taken over, marked as a secret for
@@ -101,6 +103,10 @@ struct WindowControl {
   // a web process of its own and destroys the old view, whose process ends and gives its memory
   // back to the system.
   std::function<void()> restart_page;
+  // Runs `work` on a thread of its own, then `then` on the main thread; the window goes on
+  // meanwhile. When the window has closed, the program waits for the work still running before it
+  // ends, and `then` is dropped.
+  web::RunApart run_apart;
 };
 
 // How a download that the page started ended.
@@ -144,7 +150,7 @@ struct Hooks {
   std::function<void(const WindowControl& window)> setup;
   // The relay for a new view; a view's relay is asked for before its page loads.
   std::function<std::string()> relay_script;
-  std::function<std::string(const web::BridgeRequest& request)> message;
+  std::function<void(const web::BridgeRequest& request, web::Reply reply)> message;
   std::function<std::optional<ContentResponse>(std::string_view url)> content;
   std::function<web::Navigation(std::string_view url, bool new_window)> navigation;
   DownloadHooks downloads;

@@ -5,12 +5,14 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/wipe.h"
+#include "platform/background_work_gtk.h"
 #include "platform/clipboard_guard_gtk.h"
 #include "platform/downloads_gtk.h"
 #include "platform/no_network_gtk.h"
@@ -30,6 +32,7 @@ struct Shell {
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
   bool fullscreen = false;
+  BackgroundWork background;
 };
 
 std::string_view text_of(const char* text) { return text != nullptr ? text : ""; }
@@ -78,6 +81,56 @@ std::optional<std::string> read_body(GInputStream* stream) {
   return body;
 }
 
+// The request that a call came by, held until its answer goes back: a command that runs apart
+// answers once the page has moved on.
+class PendingRequest {
+ public:
+  explicit PendingRequest(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  PendingRequest(const PendingRequest&) = delete;
+  PendingRequest& operator=(const PendingRequest&) = delete;
+  ~PendingRequest() {
+    if (request_ != nullptr) finish(std::nullopt);
+  }
+
+  void finish(std::optional<std::string> answer) {
+    if (request_ == nullptr) return;
+    if (answer) {
+      finish_with_answer(std::move(*answer));
+    } else {
+      fail_request(request_, G_IO_ERROR_CANCELLED, "the page that called is gone");
+    }
+    g_object_unref(request_);
+    request_ = nullptr;
+  }
+
+ private:
+  void finish_with_answer(std::string answer) {
+    // WebKit reads a response in blocks into a buffer of its own, which it frees unwiped with the
+    // last block in it: whole blocks of zeros follow the answer, so that the last block read
+    // holds nothing of it. The relay reads the announced length alone.
+    constexpr std::size_t kTailBlock = 64 * 1024;
+    const std::string length = std::to_string(answer.size());
+    grow_wiping(answer, (answer.size() / kTailBlock + 2) * kTailBlock);
+    GBytes* bytes = bytes_of(std::move(answer));
+    GInputStream* answer_stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(answer_stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
+    SoupMessageHeaders* answer_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(answer_headers, "Cache-Control", "no-store");
+    soup_message_headers_replace(answer_headers, web::kAnswerLengthHeader.data(), length.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, answer_headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request_, response);
+    g_object_unref(response);
+    g_object_unref(answer_stream);
+    g_bytes_unref(bytes);
+  }
+
+  WebKitURISchemeRequest* request_;
+};
+
 // A call comes as the body of a POST of the app's scheme and its answer goes back as the
 // response body: neither ever becomes a script string here.
 void answer_bridge(Shell* shell, WebKitURISchemeRequest* request) {
@@ -95,30 +148,12 @@ void answer_bridge(Shell* shell, WebKitURISchemeRequest* request) {
   }
   const char* referrer =
       headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  std::string answer = shell->hooks->message({text_of(webkit_web_view_get_uri(shell->view)),
-                                              text_of(webkit_uri_scheme_request_get_uri(request)),
-                                              text_of(referrer), *body});
+  auto pending = std::make_shared<PendingRequest>(request);
+  shell->hooks->message(
+      {text_of(webkit_web_view_get_uri(shell->view)),
+       text_of(webkit_uri_scheme_request_get_uri(request)), text_of(referrer), *body},
+      [pending](std::optional<std::string> answer) { pending->finish(std::move(answer)); });
   wipe(*body);
-  // WebKit reads a response in blocks into a buffer of its own, which it frees unwiped with the
-  // last block in it: whole blocks of zeros follow the answer, so that the last block read holds
-  // nothing of it. The relay reads the announced length alone.
-  constexpr std::size_t kTailBlock = 64 * 1024;
-  const std::string length = std::to_string(answer.size());
-  grow_wiping(answer, (answer.size() / kTailBlock + 2) * kTailBlock);
-  GBytes* bytes = bytes_of(std::move(answer));
-  GInputStream* answer_stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(answer_stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
-  SoupMessageHeaders* answer_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_replace(answer_headers, "Cache-Control", "no-store");
-  soup_message_headers_replace(answer_headers, web::kAnswerLengthHeader.data(), length.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, answer_headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(answer_stream);
-  g_bytes_unref(bytes);
 }
 
 void serve_content(WebKitURISchemeRequest* request, gpointer data) {
@@ -413,6 +448,9 @@ int run_application(const AppContext& context, const Hooks& hooks) {
   shell.control.restart_page = [&shell] {
     g_idle_add_full(G_PRIORITY_DEFAULT, on_restart_page, &shell, nullptr);
   };
+  shell.control.run_apart = [&shell](std::function<void()> work, std::function<void()> then) {
+    shell.background.run(std::move(work), std::move(then));
+  };
   SingleInstance instance(context.package.identifier, [&shell] { return shell.window; });
   switch (hooks.instance(instance.bus())) {
     case InstanceAction::start:
@@ -437,6 +475,7 @@ int run_application(const AppContext& context, const Hooks& hooks) {
 #endif
   g_idle_add_full(G_PRIORITY_HIGH, on_loop_ready, &shell, nullptr);
   gtk_main();
+  shell.background.finish();
   g_object_unref(shell.web_context);
   return 0;
 }

@@ -1,9 +1,12 @@
 #include "web/bridge_endpoint.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "core/log.h"
+#include "core/wipe.h"
 #include "web/app_page.h"
 #include "web/bridge_relay.h"
 
@@ -33,52 +36,112 @@ std::string new_route(const RandomFill& random) {
 
 }  // namespace
 
-BridgeEndpoint::BridgeEndpoint(CommandRunner run, std::function<bool(std::string_view)> may_keep,
-                               RandomFill random)
-    : run_(std::move(run)), may_keep_(std::move(may_keep)), random_(std::move(random)) {}
+BridgeEndpoint::BridgeEndpoint(CommandRunner run, CommandFilter may_keep, RandomFill random,
+                               CommandFilter runs_apart, RunApart run_apart)
+    : run_(std::move(run)),
+      may_keep_(std::move(may_keep)),
+      random_(std::move(random)),
+      runs_apart_(std::move(runs_apart)),
+      run_apart_(std::move(run_apart)) {}
 
 std::string BridgeEndpoint::open_route() {
   shared_ = SharedText();
   route_ = new_route(random_);
+  ++page_;
   return relay_script_for(route_);
 }
 
 void BridgeEndpoint::close_route() {
   shared_ = SharedText();
   route_.clear();
+  ++page_;
 }
 
-std::string BridgeEndpoint::answer(const BridgeRequest& request) {
+void BridgeEndpoint::answer(const BridgeRequest& request, Reply reply) {
   if (!is_app_url(request.page_url) || !is_app_url(request.referrer) || route_.empty() ||
       request.request_url != route_) {
-    return write_answer(read_id(request.body),
-                        refuse("command refused: not the application's page"));
+    reply(
+        write_answer(read_id(request.body), refuse("command refused: not the application's page")));
+    return;
   }
   std::optional<BridgeCall> call = read_call(request.body);
-  if (!call) return write_answer(read_id(request.body), refuse("invalid command message"));
+  if (!call) {
+    reply(write_answer(read_id(request.body), refuse("invalid command message")));
+    return;
+  }
   json header = read_header(request.body);
-  std::string written = answer_call(*call, header);
+  const bool restored = restore_splice(*call, header);
   // Both hold the call's arguments: a password, a key or the vault's clear text.
-  wipe_strings(call->args);
   wipe_strings(header);
-  return written;
+  if (!restored) {
+    wipe_strings(call->args);
+    reply(write_answer(call->id, refuse(std::string(kSpliceUnfit))));
+    return;
+  }
+  if (runs_apart_ && run_apart_ && runs_apart_(call->name)) {
+    answer_apart(std::move(*call), std::move(reply));
+    return;
+  }
+  CommandAnswer result = run_(call->name, call->args);
+  wipe_strings(call->args);
+  reply(written(*call, std::move(result)));
 }
 
-std::string BridgeEndpoint::answer_call(BridgeCall& call, const json& header) {
-  // A spliced text arrives as the argument it belongs to; the whole text takes its place.
-  if (const auto splice_member = header.find("splice"); splice_member != header.end()) {
-    const std::optional<Splice> splice = read_splice(*splice_member);
-    const auto key = header.find("text");
-    std::optional<std::string> text;
-    if (splice && key != header.end()) {
-      text = shared_.restore(
-          call.args[key->get_ref<const std::string&>()].get_ref<const std::string&>(), *splice);
-    }
-    if (!text) return write_answer(call.id, refuse(std::string(kSpliceUnfit)));
-    call.args[key->get_ref<const std::string&>()] = std::move(*text);
-  }
+// A spliced text arrives as the argument it belongs to; the whole text takes its place.
+bool BridgeEndpoint::restore_splice(BridgeCall& call, const json& header) const {
+  const auto splice_member = header.find("splice");
+  if (splice_member == header.end()) return true;
+  const std::optional<Splice> splice = read_splice(*splice_member);
+  const auto key = header.find("text");
+  if (!splice || key == header.end()) return false;
+  std::optional<std::string> text = shared_.restore(
+      call.args[key->get_ref<const std::string&>()].get_ref<const std::string&>(), *splice);
+  if (!text) return false;
+  call.args[key->get_ref<const std::string&>()] = std::move(*text);
+  return true;
+}
 
-  CommandAnswer result = run_(call.name, call.args);
+namespace {
+
+// A call running apart and its answer: both are wiped however the call ends, delivered, dropped
+// or left behind at the program's end.
+struct ApartCall {
+  BridgeCall call;
+  CommandAnswer result;
+  ApartCall() = default;
+  ApartCall(const ApartCall&) = delete;
+  ApartCall& operator=(const ApartCall&) = delete;
+  ~ApartCall() {
+    wipe_strings(call.args);
+    wipe_strings(result.value);
+    wipe(result.error);
+  }
+};
+
+}  // namespace
+
+void BridgeEndpoint::answer_apart(BridgeCall call, Reply reply) {
+  auto apart = std::make_shared<ApartCall>();
+  apart->call = std::move(call);
+  // The command reads only its own arguments; the endpoint's state is touched on this thread
+  // alone, once the command has run.
+  run_apart_(
+      [apart, run = run_] {
+        apart->result = run(apart->call.name, apart->call.args);
+        wipe_strings(apart->call.args);
+      },
+      [this, apart, page = page_, reply = std::move(reply)] {
+        if (page != page_) {
+          LOCKWREN_LOG_INFO(log::kTargetRoot, "The answer of ", apart->call.name,
+                            " was dropped: the page that called is gone");
+          reply(std::nullopt);
+          return;
+        }
+        reply(written(apart->call, std::move(apart->result)));
+      });
+}
+
+std::string BridgeEndpoint::written(const BridgeCall& call, CommandAnswer result) {
   if (result.ok && result.value.is_string() && may_keep_(call.name)) {
     const std::uint64_t kept = shared_.keep(result.value.get_ref<const std::string&>());
     if (kept != 0) return write_answer(call.id, std::move(result), {{"kept", kept}});

@@ -7,11 +7,18 @@
 // The relay may hold a large text with this end (shared_text.h): the answers of the commands that
 // `may_keep` names are kept, and a call that holds the kept text may cross without it; a call
 // whose splice does not fit is refused, never run.
+//
+// The commands that `runs_apart` names run away from the main thread (`run_apart`), so that the
+// window goes on drawing and answering meanwhile; their answers come later, and other calls may
+// be answered before them. An answer that comes once its page is gone (a lock, a new view) is
+// wiped and dropped: a new page never hears what an old one asked.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +31,12 @@ namespace lockwren::web {
 using CommandRunner =
     std::function<CommandAnswer(std::string_view name, const nlohmann::json& args)>;
 using RandomFill = std::function<void(void* out, std::size_t size)>;
+using CommandFilter = std::function<bool(std::string_view name)>;
+// Runs `work` on a thread of its own, then `then` on the main thread.
+using RunApart = std::function<void(std::function<void()> work, std::function<void()> then)>;
+// Takes a request's answer, on the main thread, once per request: its text, or nothing when the
+// page that sent it is gone.
+using Reply = std::function<void(std::optional<std::string> answer)>;
 
 // A call as it reached this end: the URL of the view's page, where the call was sent, the
 // document that sent it as the request names it (its Referer), and its body (bridge_message.h).
@@ -36,8 +49,8 @@ struct BridgeRequest {
 
 class BridgeEndpoint {
  public:
-  BridgeEndpoint(CommandRunner run, std::function<bool(std::string_view name)> may_keep,
-                 RandomFill random);
+  BridgeEndpoint(CommandRunner run, CommandFilter may_keep, RandomFill random,
+                 CommandFilter runs_apart = {}, RunApart run_apart = {});
 
   // The relay script for a page about to load, holding a new address of its own; every address
   // handed out before is refused from now on, and the text held with the page before is dropped
@@ -52,16 +65,22 @@ class BridgeEndpoint {
 
   // Runs the call of a request that a page of the app sent from a document of the app to the
   // open route; any other request is refused under the call's id (null when it has none), and a
-  // body that is no call is refused too. The call's arguments are wiped once it has run.
-  std::string answer(const BridgeRequest& request);
+  // body that is no call is refused too. The call's arguments are wiped once it has run. The
+  // answer goes to `reply` before this returns, or later for a command that runs apart.
+  void answer(const BridgeRequest& request, Reply reply);
 
  private:
-  std::string answer_call(BridgeCall& call, const nlohmann::json& header);
+  bool restore_splice(BridgeCall& call, const nlohmann::json& header) const;
+  void answer_apart(BridgeCall call, Reply reply);
+  std::string written(const BridgeCall& call, CommandAnswer result);
 
   CommandRunner run_;
-  std::function<bool(std::string_view)> may_keep_;
+  CommandFilter may_keep_;
   RandomFill random_;
+  CommandFilter runs_apart_;
+  RunApart run_apart_;
   std::string route_;
+  std::uint64_t page_ = 0;  // counts the routes opened and closed: which page an answer is for
   SharedText shared_;
 };
 

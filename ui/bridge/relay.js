@@ -126,6 +126,12 @@
   // here), a later save can never be overtaken by an earlier one, and a load always sees every
   // save made before it.
   let queue = Promise.resolve();
+  // The commands that the native side runs on a thread of their own, for their work may take
+  // minutes (Command::runs_apart in ../../src/main/command_table.h; a test there checks that this
+  // list names the same). They read nothing that a save changes and answer nothing that is kept,
+  // so they go beside the queue, never spliced, and the calls made meanwhile are not held behind
+  // them; their answers may then come after later calls' answers, each under its own id.
+  const APART = ['read_kdbx'];
 
   document.addEventListener('lockwren-invoke', (event) => {
     const detail = /** @type {CustomEvent<unknown>} */ (event).detail;
@@ -149,19 +155,22 @@
     }
     const text = hasText ? detail.slice(end + 1) : null;
     // The call as it goes to the native side, the held text left out of its text when it can be.
-    const message = () => {
-      const splice = text === null ? null : findShared(text);
+    /** @param {boolean} mayBeSpliced */
+    const message = (mayBeSpliced) => {
+      const splice = text === null || !mayBeSpliced ? null : findShared(text);
       if (asWritten(call) && !splice) return detail;
       const args = call.args === undefined ? {} : call.args;
       const written = hasText ? { name: call.name, args, text: call.text } : { name: call.name, args };
       const rest = splice && text !== null ? text.slice(0, splice[3]) + text.slice(splice[3] + splice[2]) : text;
       return header(id, splice ? { ...written, splice } : written) + (rest === null ? '' : '\n' + rest);
     };
-    const send = async () => reply(received(await post(message()), id));
-    queue = queue.then(() =>
+    const apart = APART.includes(String(call.name));
+    const send = async () => reply(received(await post(message(!apart)), id));
+    const sent = () =>
       send().catch((/** @type {{ message?: unknown } | undefined} */ error) =>
         refuse(String(error && error.message !== undefined ? error.message : error)),
-      ),
-    );
+      );
+    if (apart) void sent();
+    else queue = queue.then(sent);
   });
 })();

@@ -321,6 +321,30 @@ describe('the text held with the native side', () => {
     expect(replies.map(idOf)).toEqual([71, 72])
   })
 
+  it('sends a call that runs apart beside the queue and whole: later calls are answered before it, each under its own id', async () => {
+    await holdKept()
+    let release: () => void = () => {}
+    const released = new Promise<void>((resolve) => (release = resolve))
+    answerNative = async (message) => {
+      const { id } = JSON.parse(message.split('\n', 1)[0]!) as { id: number }
+      if (id === 91) await released // a long key derivation
+      return `{"id":1,"ok":true,"text":true}\nanswer ${id}`
+    }
+    send(callWithText(91, 'read_kdbx', 'data', `${envelope} `))
+    send(callWithText(92, 'save_vault', 'data', `${envelope} `))
+    send('{"id":93,"name":"generate_password","args":{}}')
+    for (let i = 0; i < 50 && replies.length < 2; i += 1) await settle()
+    expect(posted.map(idOf)).toEqual([91, 92, 93])
+    expect(postedHeader(0).splice).toBeUndefined()
+    expect(postedText(0) === `${envelope} `).toBe(true)
+    expect(postedHeader(1).splice).toEqual([token, 0, kept.length, envelope.indexOf(kept)]) // the queue's still are
+    expect(replies).toEqual(['{"id":92,"ok":true,"text":true}\nanswer 92', '{"id":93,"ok":true,"text":true}\nanswer 93'])
+
+    release()
+    for (let i = 0; i < 50 && replies.length < 3; i += 1) await settle()
+    expect(replies.at(-1)).toBe('{"id":91,"ok":true,"text":true}\nanswer 91')
+  })
+
   it('answers a spliced call that the native side refuses with its error, once, without sending it again', async () => {
     await holdKept()
     const refusal = '{"id":66,"ok":false,"error":"invalid command message: its splice does not fit the kept text"}'

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/log_capture.h"
+#include "web/bridge_relay.h"
 
 namespace lockwren {
 namespace {
@@ -103,6 +104,23 @@ TEST_F(CommandTableTest, ArgumentsAreReadByTypeInTableOrderAndRefusalsLeaveNoLog
       EXPECT_THAT(log.lines(), IsEmpty());
     }
   }
+}
+
+// The relay sends the commands that run apart beside its queue; it must name exactly those.
+TEST(CommandsRunningApart, AreTheOnesTheRelayNamesAndTheKdbxReadIsOne) {
+  const std::string_view relay = web::kBridgeRelayScript;
+  const std::string_view list_start = "const APART = [";
+  const std::size_t start = relay.find(list_start);
+  ASSERT_NE(start, std::string_view::npos);
+  const std::string_view list =
+      relay.substr(start + list_start.size(), relay.find(']', start) - start - list_start.size());
+  for (const Command& command : kCommands) {
+    const bool named = list.find("'" + std::string(command.name) + "'") != std::string_view::npos;
+    EXPECT_EQ(named, command.runs_apart) << command.name;
+    EXPECT_EQ(runs_apart(command.name), command.runs_apart) << command.name;
+  }
+  EXPECT_TRUE(runs_apart("read_kdbx"));
+  EXPECT_FALSE(runs_apart("no_such_command"));
 }
 
 TEST_F(CommandTableTest, NamesMatchExactly) {

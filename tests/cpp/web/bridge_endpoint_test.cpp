@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "web/app_page.h"
@@ -14,12 +17,23 @@ namespace {
 
 using nlohmann::json;
 
+// The answer that the endpoint gives before `answer` returns.
+std::string answered_now(BridgeEndpoint& endpoint, const BridgeRequest& request) {
+  std::optional<std::string> answer;
+  endpoint.answer(request, [&answer](std::optional<std::string> text) {
+    EXPECT_TRUE(text.has_value()) << "an answer given at once is never dropped";
+    answer = std::move(text);
+  });
+  EXPECT_TRUE(answer.has_value()) << "answered at once";
+  return answer.value_or("");
+}
+
 class BridgeEndpointTest : public ::testing::Test {
  protected:
   void SetUp() override { relay = endpoint.open_route(); }
 
   std::string answer(std::string_view page, std::string_view message) {
-    return endpoint.answer({page, endpoint.route(), "lockwren://app/vault", message});
+    return answered_now(endpoint, {page, endpoint.route(), "lockwren://app/vault", message});
   }
 
   std::vector<std::string> calls;
@@ -80,7 +94,8 @@ TEST_F(BridgeEndpointTest, HandsEachPageANewAddressThatOnlyItsRelayHolds) {
   for (int i = 0; i < 16; ++i) ones += "01";
   EXPECT_EQ(endpoint.route(), "lockwren://app/bridge/" + ones);
   EXPECT_EQ(relay.find(first), std::string::npos);
-  EXPECT_EQ(endpoint.answer({"lockwren://app/", first, kStartUrl, kVaultExists}), kRefusedPage)
+  EXPECT_EQ(answered_now(endpoint, {"lockwren://app/", first, kStartUrl, kVaultExists}),
+            kRefusedPage)
       << "the last page's address";
   EXPECT_EQ(answer("lockwren://app/", kVaultExists), R"({"id":4,"ok":true,"value":[1,2]})");
 }
@@ -104,13 +119,14 @@ TEST_F(BridgeEndpointTest, RefusesCallsByAnyOtherWayAndOnceTheRouteIsClosed) {
       {route, "lockwren://apple/"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(endpoint.answer({"lockwren://app/", c.request_url, c.referrer, kVaultExists}),
+    EXPECT_EQ(answered_now(endpoint, {"lockwren://app/", c.request_url, c.referrer, kVaultExists}),
               kRefusedPage)
         << c.request_url << " from " << c.referrer;
   }
   endpoint.close_route();
-  EXPECT_EQ(endpoint.answer({"lockwren://app/", route, kStartUrl, kVaultExists}), kRefusedPage);
-  EXPECT_EQ(endpoint.answer({"lockwren://app/", "", kStartUrl, kVaultExists}), kRefusedPage)
+  EXPECT_EQ(answered_now(endpoint, {"lockwren://app/", route, kStartUrl, kVaultExists}),
+            kRefusedPage);
+  EXPECT_EQ(answered_now(endpoint, {"lockwren://app/", "", kStartUrl, kVaultExists}), kRefusedPage)
       << "no address at all";
   EXPECT_TRUE(calls.empty());
 }
@@ -135,7 +151,7 @@ class SharedTextEndpointTest : public ::testing::Test {
   void SetUp() override { endpoint.open_route(); }
 
   std::string send(std::string_view message) {
-    return endpoint.answer({"lockwren://app/vault", endpoint.route(), kStartUrl, message});
+    return answered_now(endpoint, {"lockwren://app/vault", endpoint.route(), kStartUrl, message});
   }
   static json header(const std::string& answer) {
     return json::parse(answer.substr(0, answer.find('\n')));
@@ -220,9 +236,102 @@ TEST_F(SharedTextEndpointTest, RefusesACallWhoseSpliceDoesNotFitAndRunsNothing) 
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(
       json::parse(
-          endpoint.answer({"http://127.0.0.1/", endpoint.route(), kStartUrl,
-                           R"({"id":6,"name":"save_vault","args":{},"splice":[1,0,1,0]})"})),
+          answered_now(endpoint, {"http://127.0.0.1/", endpoint.route(), kStartUrl,
+                                  R"({"id":6,"name":"save_vault","args":{},"splice":[1,0,1,0]})"})),
       json::parse(R"({"error":"command refused: not the application's page","id":6,"ok":false})"));
+}
+
+// Commands that run apart: their work and their answer's delivery wait here until a test lets
+// them go, in any order, as threads would.
+class ApartEndpointTest : public ::testing::Test {
+ protected:
+  struct Parked {
+    std::function<void()> work;
+    std::function<void()> then;
+  };
+
+  void SetUp() override { endpoint.open_route(); }
+
+  void send(std::string_view message) {
+    endpoint.answer({"lockwren://app/vault", endpoint.route(), kStartUrl, message},
+                    [this](std::optional<std::string> answer) {
+                      answers.push_back(answer.value_or("(dropped)"));
+                    });
+  }
+  void finish(std::size_t index) {
+    parked.at(index).work();
+    parked.at(index).then();
+  }
+
+  std::vector<std::string> calls;
+  std::vector<std::string> answers;
+  std::vector<Parked> parked;
+  BridgeEndpoint endpoint{
+      [this](std::string_view name, const json& args) {
+        calls.push_back(std::string(name) + " " + args.dump());
+        return CommandAnswer{true, json(std::string(name) + " " + args.dump()), ""};
+      },
+      [](std::string_view name) { return name == "load_vault"; },
+      [](void* out, std::size_t size) { std::memset(out, 3, size); },
+      [](std::string_view name) { return name == "read_kdbx"; },
+      [this](std::function<void()> work, std::function<void()> then) {
+        parked.push_back({std::move(work), std::move(then)});
+      }};
+};
+
+TEST_F(ApartEndpointTest, AnswersEachCallThatRunsApartUnderItsIdOnceItEnds) {
+  send(R"({"id":1,"name":"read_kdbx","args":{"password":"one"}})");
+  send(R"({"id":2,"name":"read_kdbx","args":{"password":"two"}})");
+  EXPECT_TRUE(calls.empty()) << "nothing runs on the main thread";
+  EXPECT_TRUE(answers.empty());
+
+  send(R"({"id":3,"name":"vault_exists","args":{}})");
+  EXPECT_EQ(answers,
+            std::vector<std::string>{"{\"id\":3,\"ok\":true,\"text\":true}\nvault_exists {}"})
+      << "another call is answered while they run";
+
+  finish(1);
+  finish(0);
+  EXPECT_EQ(answers, (std::vector<std::string>{
+                         "{\"id\":3,\"ok\":true,\"text\":true}\nvault_exists {}",
+                         "{\"id\":2,\"ok\":true,\"text\":true}\nread_kdbx {\"password\":\"two\"}",
+                         "{\"id\":1,\"ok\":true,\"text\":true}\nread_kdbx {\"password\":\"one\"}"}))
+      << "in the order they end, each under its own id";
+}
+
+TEST_F(ApartEndpointTest, RunsASplicedCallApartWithItsTextPutBack) {
+  send(R"({"id":1,"name":"load_vault","args":{}})");
+  send(R"({"id":2,"name":"read_kdbx","args":{"data":""},"text":"data","splice":[1,0,4,1]})"
+       "\n<>");
+  ASSERT_EQ(parked.size(), 1U);
+  finish(0);
+  EXPECT_EQ(calls.back(), R"(read_kdbx {"data":"<load>"})");
+}
+
+TEST_F(ApartEndpointTest, DropsTheAnswerOfACallWhosePageIsGone) {
+  const std::pair<const char*, std::function<void()>> page_changes[] = {
+      {"a lock closes the route", [this] { endpoint.close_route(); }},
+      {"a new view opens another", [this] { endpoint.open_route(); }},
+      {"a lock, then the new view",
+       [this] {
+         endpoint.close_route();
+         endpoint.open_route();
+       }},
+  };
+  for (const auto& [change, make_change] : page_changes) {
+    endpoint.open_route();
+    parked.clear();
+    answers.clear();
+    send(R"({"id":7,"name":"read_kdbx","args":{"password":"secret"}})");
+    make_change();
+    finish(0);
+    EXPECT_EQ(answers, std::vector<std::string>{"(dropped)"}) << change;
+  }
+  parked.clear();
+  send(R"({"id":8,"name":"read_kdbx","args":{}})");
+  finish(0);
+  EXPECT_EQ(answers.back(), "{\"id\":8,\"ok\":true,\"text\":true}\nread_kdbx {}")
+      << "the new page's own calls are answered";
 }
 
 }  // namespace
