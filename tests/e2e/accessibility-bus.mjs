@@ -11,7 +11,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 
-import { BINARY } from './harness.mjs';
+import { BINARY, startPrivateBus } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -31,24 +31,14 @@ function busEnvironment(display, address) {
 // A session bus of its own and the accessibility bus launched on it; resolves with
 // { env, stop() }, env being what the program and the reader are started with.
 export async function startAccessibilityBus(display) {
-  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const address = await new Promise((resolve, reject) => {
-    let text = '';
-    daemon.stdout.on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    daemon.on('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
-  });
-  const env = busEnvironment(display, address);
+  const bus = await startPrivateBus();
+  const env = busEnvironment(display, bus.address);
   const launcher = spawn(BUS_LAUNCHER, ['--launch-immediately'], { env, stdio: 'ignore' });
   return {
     env,
     stop() {
       launcher.kill('SIGTERM');
-      daemon.kill('SIGTERM');
+      bus.stop();
     },
   };
 }

@@ -1,11 +1,11 @@
 // The vault locks on the desktop's signals when 设置 asks for it, and only then: a fake logind on a
 // private system bus and fake screensavers on a private session bus send each signal.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { logPath, makeHome, sleep, startDisplay, waitFor } from './harness.mjs';
+import { logPath, makeHome, sleep, startDisplay, startPrivateBus, waitFor } from './harness.mjs';
 import { createVault, launch, quitAll, unlock } from './main-screen.mjs';
 
 const SESSION_ID = 'c1';
@@ -35,27 +35,12 @@ const HARMLESS = {
   'the system has woken up': ['system', '/org/freedesktop/login1', 'org.freedesktop.login1.Manager.PrepareForSleep', 'false'],
 };
 
-async function privateBus() {
-  const daemon = spawn('dbus-daemon', ['--config-file=/usr/share/dbus-1/session.conf', '--nofork', '--print-address=1'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const address = await new Promise((resolve, reject) => {
-    let text = '';
-    daemon.stdout.on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    daemon.on('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
-  });
-  return { address, stop: () => daemon.kill('SIGTERM') };
-}
-
 let display;
 let buses;
 let app;
 before(async () => {
   display = await startDisplay();
-  buses = { session: await privateBus(), system: await privateBus() };
+  buses = { session: await startPrivateBus(), system: await startPrivateBus() };
   app = await launch(display, makeHome(), {
     DBUS_SESSION_BUS_ADDRESS: buses.session.address,
     DBUS_SYSTEM_BUS_ADDRESS: buses.system.address,
