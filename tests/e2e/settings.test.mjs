@@ -1,6 +1,6 @@
 // 设置 in the real program: the clipboard delay chosen there clears a copied password, the
 // settings are kept in an owner-only file in the settings folder and read at the next start,
-// and values out of range are refused.
+// values out of range are refused, and 空闲 N 分钟后锁定 locks a window left alone that long.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -101,4 +101,29 @@ test('values out of range are refused and the file keeps the ones in force', asy
     ok: true,
     value: { clipboardClearSeconds: 30, lockOnScreenLock: false, lockBeforeSleep: false, lockWhenIdle: false, idleLockMinutes: 10 },
   });
+});
+
+test('空闲 1 分钟后锁定 locks the vault once the window has had no key or pointer input for a minute', async () => {
+  const home = makeHome();
+  const first = await launch(display, home);
+  await createVault(first);
+  const idle = { clipboardClearSeconds: 30, lockOnScreenLock: false, lockBeforeSleep: false, lockWhenIdle: true, idleLockMinutes: 1 };
+  assert.deepEqual(await first.invoke('save_settings', idle), { ok: true, value: idle });
+  // The next start reads it; the unlock's click is the last input the window gets.
+  const app = await restart(first, display);
+  const lastInput = Date.now();
+  const locked = await app.session.windowHandle();
+  // The lock opens a new view on the unlock screen. Asking the driver for the views is no input:
+  // nothing is typed or moved in the window.
+  const next = await waitFor(
+    async () => (await app.session.windowHandles()).find((handle) => handle !== locked),
+    'the idle lock',
+    120_000,
+    500,
+  );
+  const idleMs = Date.now() - lastInput;
+  assert.ok(idleMs >= 58_000 && idleMs < 90_000, `locked after ${idleMs} ms alone`);
+  await app.session.switchToWindow(next);
+  await app.waitForPage();
+  await app.waitForPath('/unlock');
 });
