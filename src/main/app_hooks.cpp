@@ -111,7 +111,7 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
                                  answers_later,
                                  dispatch_later,
                                  base64_bytes};
-    std::string instance_note;        // logged once the log is open
+    InstanceLock instance_lock = InstanceLock::unavailable;
     std::string start_warning;        // logged once the log is open
     std::optional<FileSaving> files;  // made once the window exists
     std::unique_ptr<agent::AgentServer> ssh_agent;
@@ -132,22 +132,24 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
   platform::Hooks hooks;
 
   // The lock, not the bus name, says whether Lockwren runs; it is held from here to the end.
-  hooks.instance = [state](const platform::BusName& bus) {
+  hooks.instance = [state](const std::function<platform::BusName()>& ask_bus) {
     const std::filesystem::path lock_file = instance_lock_path();
-    const InstanceLock lock = hold_instance_lock(lock_file);
-    const std::optional<long> holder =
-        lock == InstanceLock::held_elsewhere ? instance_lock_holder(lock_file) : std::nullopt;
-    InstanceDecision decision = decide_instance({lock, holder, bus});
+    state->instance_lock = hold_instance_lock(lock_file);
+    const InstanceDecision decision = decide_start(
+        state->instance_lock, [&lock_file] { return instance_lock_holder(lock_file); }, ask_bus);
     if (!decision.to_stderr.empty()) std::fputs(decision.to_stderr.c_str(), stderr);
-    state->instance_note = std::move(decision.to_log);
     return decision.action;
+  };
+  // After setup: the log is open.
+  hooks.bus_name = [state](const platform::BusName& bus) {
+    const std::string note = what_the_bus_name_says(state->instance_lock, bus);
+    if (!note.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, note);
   };
 
   hooks.setup = [state, download_fallback, download_dir](const platform::WindowControl& window) {
     log::init_logging();
     format::prepare_kdbx_import();
     if (!state->start_warning.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->start_warning);
-    if (!state->instance_note.empty()) LOCKWREN_LOG_WARN(log::kTargetRoot, state->instance_note);
     storage::move_vault_from_old_place();
     (void)load_settings();  // the clipboard delay applies from the first copy
     remove_download_leftovers(download_staging_root(download_fallback), download_fallback);

@@ -28,4 +28,14 @@ InstanceDecision decide_instance(const InstanceFacts& facts) {
           ""};
 }
 
+InstanceDecision decide_start(InstanceLock lock, const std::function<std::optional<long>()>& holder,
+                              const std::function<platform::BusName()>& ask_bus) {
+  if (lock != InstanceLock::held_elsewhere) return decide_instance({lock, std::nullopt, {}});
+  return decide_instance({lock, holder(), ask_bus()});
+}
+
+std::string what_the_bus_name_says(InstanceLock lock, const platform::BusName& bus) {
+  return decide_instance({lock, std::nullopt, bus}).to_log;
+}
+
 }  // namespace lockwren

@@ -3,6 +3,7 @@
 // show the running window, and only to the program that holds the lock.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,5 +25,15 @@ struct InstanceDecision {
 };
 
 InstanceDecision decide_instance(const InstanceFacts& facts);
+
+// The decision of a start that has tried the lock. Waiting on the bus costs a start that goes on
+// its first screen's time, so only a start that finds the lock held elsewhere reads the holder
+// and asks the bus; a start that goes on takes the name later (what_the_bus_name_says).
+InstanceDecision decide_start(InstanceLock lock, const std::function<std::optional<long>()>& holder,
+                              const std::function<platform::BusName()>& ask_bus);
+
+// What the log says, if anything, once a start that went on with `lock` has taken the name and
+// found it as `bus`.
+std::string what_the_bus_name_says(InstanceLock lock, const platform::BusName& bus);
 
 }  // namespace lockwren

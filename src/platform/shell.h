@@ -141,8 +141,13 @@ enum class InstanceAction {
 };
 
 struct Hooks {
-  // Before any window: decides from the bus name what this start does.
-  std::function<InstanceAction(const BusName& bus)> instance;
+  // Before any window: decides what this start does. `ask_bus` registers a stand-in under the
+  // application's name on the session bus and says how it found the name; it waits on the bus, so
+  // the hook asks it only when it needs to (another start runs).
+  std::function<InstanceAction(const std::function<BusName()>& ask_bus)> instance;
+  // A start that goes on takes the name once its window is up and `setup` has run, on a thread of
+  // its own; this is told on the main thread how it found the name then.
+  std::function<void(const BusName& bus)> bus_name;
   std::function<void(const WindowControl& window)> setup;
   // The relay for a new view; a view's relay is asked for before its page loads.
   std::function<std::string()> relay_script;

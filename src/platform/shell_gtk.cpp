@@ -32,6 +32,7 @@ struct Shell {
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
   bool fullscreen = false;
+  OwnedName* name = nullptr;  // the application's name on the session bus, taken after setup
   BackgroundWork background;
 };
 
@@ -416,10 +417,20 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 #endif
 
+// The name on the session bus only lets a later start bring this window to the front, so it is
+// taken once the window is up, on a thread of its own: waiting on the bus (or for none) holds up
+// neither the web process's start nor the first screen.
+void take_bus_name(Shell* shell) {
+  OwnedName* name = shell->name;
+  shell->background.run([name] { name->take(); },
+                        [shell, name] { shell->hooks->bus_name(name->bus()); });
+}
+
 gboolean on_loop_ready(gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   create_main_window(shell);
   shell->hooks->setup(shell->control);
+  take_bus_name(shell);
   return G_SOURCE_REMOVE;
 }
 
@@ -471,16 +482,22 @@ int run_application(const AppContext& context, const Hooks& hooks) {
     webkit_web_view_evaluate_javascript(shell.view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
   };
-  SingleInstance instance(context.package.identifier, [&shell] { return shell.window; });
-  switch (hooks.instance(instance.bus())) {
+  std::optional<RunningInstance> running;
+  const auto ask_bus = [&running, &context] {
+    if (!running) running.emplace(context.package.identifier);
+    return running->bus();
+  };
+  switch (hooks.instance(ask_bus)) {
     case InstanceAction::start:
       break;
     case InstanceAction::show_running_and_end:
-      instance.show_owner();
+      if (running) running->show_owner();
       return 0;
     case InstanceAction::end:
       return 0;
   }
+  OwnedName name(context.package.identifier, [&shell] { return shell.window; });
+  shell.name = &name;
 #ifdef LOCKWREN_AUTOMATION
   shell.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
 #endif

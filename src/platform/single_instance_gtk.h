@@ -1,6 +1,8 @@
-// The application's name on the session bus (GtkApplication uniqueness): registering it tells
-// whether another connection owns it, and which process; the owner can be asked to show its
-// window. Without a session bus the name counts as free.
+// The application's name on the session bus (GApplication uniqueness). A start that goes on takes
+// the name once its window is up, on a thread of its own, so the bus never stands between spawn
+// and the first screen; a start that finds another Lockwren asks the name's owner, through a
+// stand-in registered under the same name, to show its window. Without a session bus the name
+// counts as free.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -12,14 +14,39 @@
 
 namespace lockwren::platform {
 
-class SingleInstance {
+// The name as held by this running program: whenever another start asks it to show itself, the
+// window that `window` answers (if any yet) is brought to the front.
+class OwnedName {
  public:
-  // After gtk_init, before any window. Whenever another start asks this program to show itself,
-  // the window that `window` answers (if any yet) is brought to the front.
-  SingleInstance(const std::string& application_id, std::function<GtkWidget*()> window);
-  SingleInstance(const SingleInstance&) = delete;
-  SingleInstance& operator=(const SingleInstance&) = delete;
-  ~SingleInstance();
+  // On the main thread, after gtk_init.
+  OwnedName(const std::string& application_id, std::function<GtkWidget*()> window);
+  OwnedName(const OwnedName&) = delete;
+  OwnedName& operator=(const OwnedName&) = delete;
+  ~OwnedName();
+
+  // Registers the name and reads who owns it. Waits on the bus, so it may run on any thread while
+  // the main loop goes on; the requests to show the window arrive on the main loop.
+  void take();
+  // Once take() has returned.
+  const BusName& bus() const { return bus_; }
+
+ private:
+  static void on_activate(GApplication*, gpointer self);
+
+  GApplication* application_ = nullptr;  // never released
+  std::string application_id_;
+  std::function<GtkWidget*()> window_;
+  BusName bus_;
+};
+
+// The running program as a second start sees it, through a stand-in registered under its name.
+class RunningInstance {
+ public:
+  // After gtk_init, before any window. Waits on the bus.
+  explicit RunningInstance(const std::string& application_id);
+  RunningInstance(const RunningInstance&) = delete;
+  RunningInstance& operator=(const RunningInstance&) = delete;
+  ~RunningInstance();
 
   const BusName& bus() const { return bus_; }
 
@@ -27,10 +54,7 @@ class SingleInstance {
   void show_owner();
 
  private:
-  static void on_activate(GApplication*, gpointer self);
-
   GtkApplication* application_ = nullptr;  // never released
-  std::function<GtkWidget*()> window_;
   BusName bus_;
 };
 

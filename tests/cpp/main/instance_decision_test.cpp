@@ -80,5 +80,53 @@ TEST(InstanceDecisionTest, WithoutTheLockItStartsAndSaysThatASecondStartWouldNot
             "noticed.\n");
 }
 
+// A start that goes on must not wait on the bus before its window; one that finds the lock taken
+// must ask it, or the running window is never shown.
+TEST(InstanceDecisionTest, OnlyAStartThatFindsTheLockTakenReadsTheHolderAndAsksTheBus) {
+  struct StartCase {
+    const char* label;
+    InstanceLock lock;
+    bool asks;
+    InstanceAction action;
+  };
+  const StartCase cases[] = {
+      {"the lock taken here", InstanceLock::held, false, InstanceAction::start},
+      {"no lock to take", InstanceLock::unavailable, false, InstanceAction::start},
+      {"the lock held by the name's owner", InstanceLock::held_elsewhere, true,
+       InstanceAction::show_running_and_end},
+  };
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    int holder_reads = 0;
+    int bus_asks = 0;
+    const InstanceDecision decision = decide_start(
+        c.lock,
+        [&] {
+          ++holder_reads;
+          return std::optional<long>(4242);
+        },
+        [&] {
+          ++bus_asks;
+          return platform::BusName{true, 4242};
+        });
+    EXPECT_EQ(holder_reads, c.asks ? 1 : 0);
+    EXPECT_EQ(bus_asks, c.asks ? 1 : 0);
+    EXPECT_EQ(decision.action, c.action);
+    EXPECT_TRUE(decision.to_log.empty());
+  }
+}
+
+// The name is taken once the window is up; what it says then is logged as before.
+TEST(InstanceDecisionTest, TheNameTakenLaterIsLoggedOnlyWhenAnotherProgramHoldsIt) {
+  EXPECT_EQ(what_the_bus_name_says(InstanceLock::held, {true, 777}),
+            "The application's name on the session bus is held by another program (pid 777) while "
+            "no other Lockwren runs; started without it");
+  EXPECT_EQ(what_the_bus_name_says(InstanceLock::held, {true, std::nullopt}),
+            "The application's name on the session bus is held by another program (pid unknown) "
+            "while no other Lockwren runs; started without it");
+  EXPECT_EQ(what_the_bus_name_says(InstanceLock::held, {false, std::nullopt}), "");
+  EXPECT_EQ(what_the_bus_name_says(InstanceLock::unavailable, {true, 777}), "");
+}
+
 }  // namespace
 }  // namespace lockwren
