@@ -19,8 +19,10 @@
 //    POST from any other view fails, and so does one whose reply is nothing (its page is gone).
 //    Requests arrive on the main thread, one at a time; the reply may come later, on the main
 //    thread too, and requests go on arriving meanwhile.
-//  - Once the event loop runs and the window exists it calls `hooks.setup`, before any message,
-//    with what the program may ask of the window from then on (WindowControl).
+//  - Once the window exists and its view has drawn the start page's first frame (or that page's
+//    load has ended, and at the latest two seconds after the window), and always before the first
+//    message, it calls `hooks.setup` with what the program may ask of the window from then on
+//    (WindowControl).
 //  - Text that the page copies or selects is guarded: taken over, marked as a secret for
 //    clipboard managers and cleared after `clipboard_clear_seconds()`, asked at each copy
 //    (clipboard_guard_gtk.h).

@@ -32,11 +32,65 @@ struct Shell {
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
   bool fullscreen = false;
-  OwnedName* name = nullptr;  // the application's name on the session bus, taken after setup
+  OwnedName* name = nullptr;    // the application's name on the session bus, taken after setup
+  bool page_committed = false;  // the start page has begun to load
+  bool setup_queued = false;
+  bool set_up = false;
   BackgroundWork background;
 };
 
 std::string_view text_of(const char* text) { return text != nullptr ? text : ""; }
+
+// --- Setup, once the first screen is drawn ---------------------------------------------------
+// The program's setup (its log, its sockets, its settings) and the name on the session bus wait
+// until the view has drawn its page's first frame, so that none of it holds up the web process
+// while it starts and paints; a call of the page that comes first has the setup run before it
+// is answered, and a page that never draws has it run once its load has ended, or at the latest
+// kSetupAtLatestMs after the window.
+
+constexpr guint kSetupAtLatestMs = 2000;
+
+// The name on the session bus only lets a later start bring this window to the front, so it is
+// taken on a thread of its own: waiting on the bus (or for none) holds up no screen.
+void take_bus_name(Shell* shell) {
+  OwnedName* name = shell->name;
+  shell->background.run([name] { name->take(); },
+                        [shell, name] { shell->hooks->bus_name(name->bus()); });
+}
+
+void set_up_once(Shell* shell) {
+  if (shell->set_up) return;
+  shell->set_up = true;
+  shell->hooks->setup(shell->control);
+  take_bus_name(shell);
+}
+
+gboolean on_setup_due(gpointer data) {
+  set_up_once(static_cast<Shell*>(data));
+  return G_SOURCE_REMOVE;
+}
+
+void queue_setup(Shell* shell) {
+  if (shell->setup_queued || shell->set_up) return;
+  shell->setup_queued = true;
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, on_setup_due, shell, nullptr);
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) shell->page_committed = true;
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  queue_setup(shell);
+  // The page's later loads (chunks of their own, from memory) gain little from a memory cache,
+  // which would only hold their bytes in the web process for as long as it runs.
+  webkit_web_context_set_cache_model(shell->web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+}
+
+gboolean on_view_drawn(GtkWidget*, cairo_t*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (shell->page_committed) queue_setup(shell);
+  return FALSE;
+}
 
 // A GBytes that owns the text: no copy on our side. The text may be a secret: it is wiped when
 // the GBytes lets go of it.
@@ -160,6 +214,7 @@ void answer_bridge(Shell* shell, WebKitURISchemeRequest* request) {
 void serve_content(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") == 0) {
+    set_up_once(shell);
     answer_bridge(shell, request);
     return;
   }
@@ -311,7 +366,10 @@ WebKitWebContext* make_web_context(Shell* shell) {
   cut_off_network(manager);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // A small memory cache while the start page loads: the page's script and style sheet, which the
+  // preload scanner asks for ahead of the parser, are then fetched once; without one, each is
+  // fetched again by the load it was meant for. Once that page has loaded, none (on_load_changed).
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, web.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, web.scheme.c_str());
@@ -349,6 +407,8 @@ WebKitWebView* make_view(Shell* shell) {
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), shell);
   g_signal_connect(view, "create", G_CALLBACK(on_create), shell);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), shell);
+  g_signal_connect_after(view, "draw", G_CALLBACK(on_view_drawn), shell);
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), shell->window);
   // The web content itself is held at its starting size as the minimum: the window can grow,
   // never shrink below it.
@@ -417,20 +477,10 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 #endif
 
-// The name on the session bus only lets a later start bring this window to the front, so it is
-// taken once the window is up, on a thread of its own: waiting on the bus (or for none) holds up
-// neither the web process's start nor the first screen.
-void take_bus_name(Shell* shell) {
-  OwnedName* name = shell->name;
-  shell->background.run([name] { name->take(); },
-                        [shell, name] { shell->hooks->bus_name(name->bus()); });
-}
-
 gboolean on_loop_ready(gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   create_main_window(shell);
-  shell->hooks->setup(shell->control);
-  take_bus_name(shell);
+  g_timeout_add(kSetupAtLatestMs, on_setup_due, shell);
   return G_SOURCE_REMOVE;
 }
 
