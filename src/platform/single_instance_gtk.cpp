@@ -118,7 +118,9 @@ void OwnedName::on_activate(GApplication*, gpointer self) {
 }
 
 RunningInstance::RunningInstance(const std::string& application_id) {
-  application_ = gtk_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  // Never the name's owner, even while it is free: the running program may not have taken it yet,
+  // and a stand-in that took it in the meantime would keep it from that program for good.
+  application_ = gtk_application_new(application_id.c_str(), G_APPLICATION_IS_LAUNCHER);
   g_application_register(G_APPLICATION(application_), nullptr, nullptr);
   bus_ = find_owner(application_id);
 }

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import path from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 
 import { logPath, makeHome, spawnProgram, startDisplay, waitFor } from './harness.mjs';
@@ -105,6 +106,38 @@ describe('a second start', () => {
     assert.equal(startupLines(home), 1, 'no second start-up line');
     assert.equal(program.child.exitCode, null, 'the first program runs on');
     assert.doesNotMatch(program.output().stderr, /WARNING|CRITICAL/);
+  });
+
+  test('a second start while the first is still starting leaves it the bus name: a later start brings its window to the front', async () => {
+    const home = makeHome();
+    const env = { DBUS_SESSION_BUS_ADDRESS: await sessionBus() };
+    const program = start(home, env);
+    // As soon as the first holds the instance lock, well before its first screen and its bus name.
+    const lockFile = path.join(path.dirname(logPath(home)), 'lockwren.lock');
+    await waitFor(() => fs.existsSync(lockFile) && fs.readFileSync(lockFile, 'utf8').trim() !== '', 'the instance lock', 20000, 2);
+    const early = start(home, env);
+    assert.equal(await early.exited, 0);
+    assert.match(early.output().stderr, /^(Lockwren is already running\.\n)?$/);
+
+    const window = await waitFor(() => windowNamed('^Lockwren$'), 'the window');
+    await waitFor(() => startupLines(home) === 1, 'the start-up line');
+    const other = spawn('xmessage', ['-name', 'other-window', '-title', 'other-window', 'other'], {
+      env: { ...process.env, DISPLAY: display.name },
+      stdio: 'ignore',
+    });
+    started.push(other);
+    const otherWindow = await waitFor(() => windowNamed('^other-window$'), 'the other window');
+    xdotool('windowfocus', '--sync', otherWindow);
+
+    // The first takes its name once its first screen is drawn; a start after that finds it there.
+    await waitFor(async () => {
+      const later = start(home, env);
+      await later.exited;
+      return later.output().stderr === '';
+    }, 'a later start that finds the running window on the bus');
+    await waitFor(() => xdotool('getwindowfocus') === window, 'the running window to take the focus');
+    assert.doesNotMatch(fs.readFileSync(logPath(home), 'utf8'), /held by another program/);
+    assert.equal(program.child.exitCode, null, 'the first program runs on');
   });
 
   test('a foreign owner of the bus name: Lockwren starts anyway, says why in its log, and sends it nothing', async () => {
