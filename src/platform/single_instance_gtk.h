@@ -1,8 +1,8 @@
 // The application's name on the session bus (GApplication uniqueness). A start that goes on takes
-// the name once its window is up, on a thread of its own, so the bus never stands between spawn
-// and the first screen; a start that finds another Lockwren asks the name's owner, through a
-// stand-in registered under the same name, to show its window. Without a session bus the name
-// counts as free.
+// the name once its first screen is drawn, on a thread of its own, so the bus never stands
+// between spawn and that screen; a start that finds another Lockwren asks the name's owner,
+// through a stand-in that never takes the name itself, to show its window. Without a session bus
+// the name counts as free.
 #pragma once
 
 #include <gtk/gtk.h>
