@@ -18,6 +18,7 @@
 #include "main/browser_commands.h"
 #include "main/settings.h"
 #include "main/ssh_key_commands.h"
+#include "main/vault_sealing.h"
 #include "storage/vault_file_store.h"
 
 namespace lockwren {
@@ -75,7 +76,7 @@ CommandAnswer not_found(std::string_view name) {
 
 }  // namespace
 
-const std::array<Command, 21> kCommands = {{
+const std::array<Command, 22> kCommands = {{
     {"vault_exists", [](const ArgReader&) { return success(storage::vault_exists()); }},
     {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); },
      true},
@@ -83,6 +84,14 @@ const std::array<Command, 21> kCommands = {{
      [](const ArgReader& args) {
        const std::string data = args.string("data");
        return from_result(storage::save_vault(data), as_null);
+     }},
+    // Padded by the page like save_file: its argument `filler` is not read.
+    {"seal_vault",
+     [](const ArgReader& args) {
+       const crypto::SecretString data(args.string("data"));
+       const crypto::SecretString key(args.string("key"));
+       const std::string salt = args.string("salt");
+       return from_result(seal_vault(data.bytes(), key.bytes(), salt), as_null);
      }},
     {"get_log_path", [](const ArgReader&) { return success(log::get_log_path()); }},
     // Padded by the page like save_file: its argument `filler` is not read.

@@ -117,7 +117,7 @@ describe('setup screen', () => {
     await press()
     expect(await messages()).toEqual(expected)
     const valid = expected.every((m) => m === '')
-    expect(h.relay.names()).toEqual(valid ? ['derive_key', 'encrypt_data', 'save_vault', 'set_browser_pairings'] : [])
+    expect(h.relay.names()).toEqual(valid ? ['derive_key', 'seal_vault', 'set_browser_pairings'] : [])
     expect(success).toHaveBeenCalledTimes(valid ? 1 : 0)
     expect(error).not.toHaveBeenCalled()
   })
@@ -172,7 +172,7 @@ describe('setup screen', () => {
 
   it.each([
     ['derive_key', 'Failed to get hash'],
-    ['save_vault', 'Permission denied (os error 13)'],
+    ['seal_vault', 'Permission denied (os error 13)'],
   ])('a failing %s is reported with its error and leaves the fields as they were', async (command, text) => {
     h.relay.on(command, fail(text))
     await type('Abcdefgh1!', 'Abcdefgh1!')

@@ -52,6 +52,7 @@ export class FakeNative {
         return ok([FakeNative.keyFor(String(args.password), salt), salt])
       })
       .on('encrypt_data', (args) => ok(this.seal(String(args.data), String(args.key))))
+      .on('seal_vault', (args) => this.sealVault(args))
       .on('decrypt_data', (args) => this.open(String(args.encryptedData), String(args.key)))
       .on('generate_password', (args) => ok('x'.repeat(Number(args.length))))
       .on('load_settings', () => ok({ ...this.settings }))
@@ -112,6 +113,13 @@ export class FakeNative {
 
   static keyFor(password: string, salt: string): string {
     return `key(${password}|${salt})`
+  }
+
+  /** What seal_vault does: the document sealed under the key, written with the salt as the file. */
+  sealVault(args: Record<string, unknown>) {
+    const encryptedData = this.seal(String(args.data), String(args.key))
+    this.file = JSON.stringify({ salt: String(args.salt), encryptedData })
+    return ok(null)
   }
 
   /** Writes a vault file holding the given document text under the password. */

@@ -38,36 +38,38 @@ describe('checkVaultExists', () => {
 describe('createVault', () => {
   const h = useVaultHarness()
 
-  it('derives a fresh key, encrypts an empty document and saves the envelope', async () => {
+  it('derives a fresh key, then seals an empty document under it with its salt', async () => {
     await h.store.createVault(PASSWORD)
-    const [derive, encrypt, save] = h.relay.calls
-    expect(h.relay.names()).toEqual(['derive_key', 'encrypt_data', 'save_vault', 'set_browser_pairings'])
+    const [derive, seal] = h.relay.calls
+    expect(h.relay.names()).toEqual(['derive_key', 'seal_vault', 'set_browser_pairings'])
     expect(derive!.argsText).toBe(JSON.stringify({ password: PASSWORD, salt: null, filler: fillerBeside(PASSWORD) }))
     const key = FakeNative.keyFor(PASSWORD, 'salt1'.padEnd(22, 'A'))
-    expect(encrypt!.argsText).toBe(JSON.stringify({ data: EMPTY_DOCUMENT, key }))
+    const salt = 'salt1'.padEnd(22, 'A')
+    expect(seal!.argsText).toBe(JSON.stringify({ data: EMPTY_DOCUMENT, key, salt, filler: fillerBeside(EMPTY_DOCUMENT, key, salt) }))
     const envelope = JSON.parse(h.native.file!) as { salt: string; encryptedData: string }
     expect(Object.keys(envelope)).toEqual(['salt', 'encryptedData'])
-    expect(envelope.salt).toBe('salt1'.padEnd(22, 'A'))
-    expect(save!.argsText).toBe(JSON.stringify({ data: h.native.file }))
+    expect(envelope.salt).toBe(salt)
     expect(h.native.storedDocument()).toBe(EMPTY_DOCUMENT)
     expect(h.store.$state).toMatchObject({ isUnlocked: true, vaultExists: true, masterKey: key })
   })
 
-  it.each(['encrypt_data', 'save_vault'])(
-    'fails with the %s error as it came, keeping the key but staying locked',
-    async (command) => {
-      h.relay.on(command, fail('No space left on device (os error 28)'))
-      await expect(h.store.createVault(PASSWORD)).rejects.toBe('No space left on device (os error 28)')
+  it.each(['aead::Error', 'No space left on device (os error 28)'])(
+    'fails with the seal_vault error %s as it came, keeping the key but staying locked',
+    async (error) => {
+      h.relay.on('seal_vault', fail(error))
+      await expect(h.store.createVault(PASSWORD)).rejects.toBe(error)
       expect(h.store.masterKey).toBe(FakeNative.keyFor(PASSWORD, 'salt1'.padEnd(22, 'A')))
       expect(h.store.isUnlocked).toBe(false)
       expect(h.store.vaultExists).toBe(false)
+      expect(h.native.file).toBeNull()
 
       // A retry starts over with a new salt.
-      h.relay.on(command, command === 'save_vault' ? () => ok(null) : (args) => ok(btoa(String(args.data))))
+      h.relay.on('seal_vault', () => ok(null))
       h.relay.clearCalls()
       await h.store.createVault(PASSWORD)
       expect(h.relay.calls[0]!.args).toEqual({ password: PASSWORD, salt: null, filler: fillerBeside(PASSWORD) })
       expect(h.store.masterKey).toBe(FakeNative.keyFor(PASSWORD, 'salt2'.padEnd(22, 'A')))
+      expect(h.relay.callsOf('seal_vault')[0]!.args.salt).toBe('salt2'.padEnd(22, 'A'))
     },
   )
 
@@ -188,10 +190,10 @@ describe('lockVault and saves', () => {
     await h.open()
     await h.store.saveEntries()
     await h.store.saveEntries()
-    const [first, second] = h.relay.callsOf('save_vault').map((c) => JSON.parse(String(c.args.data)))
-    expect(first.salt).toBe(SALT)
-    expect(second.salt).toBe(SALT)
-    expect(first.encryptedData).not.toBe(second.encryptedData)
-    expect(h.relay.callsOf('encrypt_data')[0]!.argsText).toBe(JSON.stringify({ data: EMPTY_DOCUMENT, key: KEY }))
+    const [first, second] = h.relay.callsOf('seal_vault').map((c) => c.args)
+    expect(first).toEqual({ data: EMPTY_DOCUMENT, key: KEY, salt: SALT, filler: fillerBeside(EMPTY_DOCUMENT, KEY, SALT) })
+    expect(second).toEqual(first)
+    expect(JSON.parse(h.native.file!).salt).toBe(SALT)
+    expect(h.native.storedDocument()).toBe(EMPTY_DOCUMENT)
   })
 })

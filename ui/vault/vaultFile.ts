@@ -1,8 +1,10 @@
-import { invoke } from '../bridge/bridge'
-import { serializeEnvelope } from './vaultDocument'
+import { invokePadded } from '../bridge/bridge'
 
-/** Encrypts the document's text under the key and writes it, with the key's salt, as the vault file. */
+/**
+ * Encrypts the document's text under the key and writes it, with the key's
+ * salt, as the vault file: one native command, so the ciphertext never
+ * crosses back. Padded (invokePadded): the call holds the clear text.
+ */
 export async function writeVaultFile(documentText: string, key: string, salt: string): Promise<void> {
-  const encryptedData = await invoke<string>('encrypt_data', { data: documentText, key })
-  await invoke<null>('save_vault', { data: serializeEnvelope({ salt, encryptedData }) })
+  await invokePadded<null>('seal_vault', { data: documentText, key, salt })
 }

@@ -46,6 +46,10 @@ const ArgCase kArgCases[] = {
     {"encrypt_data", R"({"key":5})", "data"},
     {"save_vault", R"({})", "data"},
     {"save_vault", R"({"data":1})", "data"},
+    {"seal_vault", R"({"key":"k","salt":"s"})", "data"},
+    {"seal_vault", R"({"data":"d","salt":"s"})", "key"},
+    {"seal_vault", R"({"data":"d","key":"k"})", "salt"},
+    {"seal_vault", R"({"data":"d","key":"k","salt":null})", "salt"},
     // boolean
     {"generate_password", R"({"length":8,"useUppercase":true,"useNumbers":"no"})", "useNumbers"},
     {"generate_password", R"({"length":8,"useUppercase":false,"useNumbers":"no"})", "useNumbers"},
