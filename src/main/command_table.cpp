@@ -16,6 +16,7 @@
 #include "crypto/vault_cipher.h"
 #include "format/kdbx_import.h"
 #include "main/browser_commands.h"
+#include "main/held_document.h"
 #include "main/settings.h"
 #include "main/ssh_key_commands.h"
 #include "main/vault_sealing.h"
@@ -76,7 +77,7 @@ CommandAnswer not_found(std::string_view name) {
 
 }  // namespace
 
-const std::array<Command, 22> kCommands = {{
+const std::array<Command, 23> kCommands = {{
     {"vault_exists", [](const ArgReader&) { return success(storage::vault_exists()); }},
     {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); },
      true},
@@ -88,10 +89,24 @@ const std::array<Command, 22> kCommands = {{
     // Padded by the page like save_file: its argument `filler` is not read.
     {"seal_vault",
      [](const ArgReader& args) {
-       const crypto::SecretString data(args.string("data"));
+       crypto::SecretString data(args.string("data"));
        const crypto::SecretString key(args.string("key"));
        const std::string salt = args.string("salt");
-       return from_result(seal_vault(data.bytes(), key.bytes(), salt), as_null);
+       std::optional<std::string> hold = args.optional_string("hold");
+       return from_result(seal_vault(std::move(data), key.bytes(), salt, std::move(hold)), as_null);
+     }},
+    // Padded like seal_vault. `changes` against the text held under `base` (document_changes.h).
+    {"seal_vault_changes",
+     [](const ArgReader& args) {
+       const std::string base = args.string("base");
+       const crypto::SecretString changes(args.string("changes"));
+       const std::uint64_t length = args.unsigned_integer("length");
+       const crypto::SecretString key(args.string("key"));
+       const std::string salt = args.string("salt");
+       std::string hold = args.string("hold");
+       return from_result(
+           seal_vault_changes(base, changes.bytes(), length, key.bytes(), salt, std::move(hold)),
+           as_null);
      }},
     {"get_log_path", [](const ArgReader&) { return success(log::get_log_path()); }},
     // Padded by the page like save_file: its argument `filler` is not read.
@@ -160,6 +175,7 @@ const std::array<Command, 22> kCommands = {{
        agent::process_key_ring().clear();
        agent::process_signature_prompts().refuse_all();
        lock_browser();
+       forget_document_text();
        if (const std::function<void()>& action = vault_locked_action()) action();
        return success(nullptr);
      }},

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "crypto/vault_cipher.h"
+#include "main/held_document.h"
 #include "storage/vault_file_store.h"
 
 namespace lockwren {
@@ -22,11 +23,32 @@ std::string vault_envelope(std::string_view salt, std::string_view encrypted_dat
   return envelope;
 }
 
-Status seal_vault(std::string_view document_text, std::string_view key, std::string_view salt) {
-  LOCKWREN_LOG_INFO(log::kTargetRoot, "seal_vault called");
-  const Result<std::string> encrypted = crypto::encrypt_text(document_text, key);
+namespace {
+
+Status encrypt_and_save(crypto::SecretString document_text, std::string_view key,
+                        std::string_view salt, std::optional<std::string> hold) {
+  const Result<std::string> encrypted = crypto::encrypt_text(document_text.bytes(), key);
   if (!encrypted.ok()) return Error{encrypted.error()};
-  return storage::save_vault(vault_envelope(salt, encrypted.value()));
+  Status saved = storage::save_vault(vault_envelope(salt, encrypted.value()));
+  if (saved.ok() && hold) hold_document_text(std::move(*hold), std::move(document_text));
+  return saved;
+}
+
+}  // namespace
+
+Status seal_vault(crypto::SecretString document_text, std::string_view key, std::string_view salt,
+                  std::optional<std::string> hold) {
+  LOCKWREN_LOG_INFO(log::kTargetRoot, "seal_vault called");
+  if (!hold) forget_document_text();
+  return encrypt_and_save(std::move(document_text), key, salt, std::move(hold));
+}
+
+Status seal_vault_changes(std::string_view base, std::string_view changes, std::uint64_t length,
+                          std::string_view key, std::string_view salt, std::string hold) {
+  LOCKWREN_LOG_INFO(log::kTargetRoot, "seal_vault_changes called");
+  Result<crypto::SecretString> document = document_from_changes(base, changes, length);
+  if (!document.ok()) return Error{document.error()};
+  return encrypt_and_save(std::move(document).value(), key, salt, std::move(hold));
 }
 
 }  // namespace lockwren

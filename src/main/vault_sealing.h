@@ -3,10 +3,13 @@
 // page and back.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/result.h"
+#include "crypto/secret_string.h"
 
 namespace lockwren {
 
@@ -16,7 +19,15 @@ std::string vault_envelope(std::string_view salt, std::string_view encrypted_dat
 
 // Encrypts `document_text` under `key` and saves the envelope through storage::save_vault, with
 // its log records and errors. A key that cannot be used fails as encrypt_data fails, and the file
-// stays as it was.
-Status seal_vault(std::string_view document_text, std::string_view key, std::string_view salt);
+// stays as it was. Once saved, the text is held under `hold` (held_document.h); without a `hold`
+// the text held before is let go at once.
+Status seal_vault(crypto::SecretString document_text, std::string_view key, std::string_view salt,
+                  std::optional<std::string> hold);
+
+// The same for the document that `changes` make against the text held under `base`
+// (document_changes.h); changes that do not fit fail with kChangesDoNotFit before anything is
+// encrypted or written, and the held text stays.
+Status seal_vault_changes(std::string_view base, std::string_view changes, std::uint64_t length,
+                          std::string_view key, std::string_view salt, std::string hold);
 
 }  // namespace lockwren

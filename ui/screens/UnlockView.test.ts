@@ -124,7 +124,7 @@ describe('unlock screen', () => {
     expect(alert().text()).toBe('密码库文件已损坏，无法读取')
     expect(input().element.value).toBe('')
     expect(router.currentRoute.value.path).toBe('/unlock')
-    expect(h.relay.names()).not.toContain('seal_vault')
+    expect(h.relay.names().filter((name) => name.startsWith('seal_vault'))).toEqual([])
     expect(h.native.file).toBe(file)
   })
 

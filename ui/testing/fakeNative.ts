@@ -1,4 +1,5 @@
 import { DEFAULT_SETTINGS, type NativeSettings } from '../features/settings/settings'
+import { applyDocumentChanges } from './documentChangesReader'
 import { RelayDouble, fail, ok } from './relayDouble'
 
 // A small in-memory model of the native commands behind the relay double:
@@ -53,6 +54,7 @@ export class FakeNative {
       })
       .on('encrypt_data', (args) => ok(this.seal(String(args.data), String(args.key))))
       .on('seal_vault', (args) => this.sealVault(args))
+      .on('seal_vault_changes', (args) => this.sealVaultChanges(args))
       .on('decrypt_data', (args) => this.open(String(args.encryptedData), String(args.key)))
       .on('generate_password', (args) => ok('x'.repeat(Number(args.length))))
       .on('load_settings', () => ok({ ...this.settings }))
@@ -77,6 +79,7 @@ export class FakeNative {
         return ok(answer !== undefined)
       })
       .on('lock_vault', () => {
+        this.held = null
         this.lockBrowserRequests()
         return ok(null)
       })
@@ -115,11 +118,30 @@ export class FakeNative {
     return `key(${password}|${salt})`
   }
 
+  /** The document text held under its token since the last seal that named one. */
+  held: { token: string; text: string } | null = null
+
   /** What seal_vault does: the document sealed under the key, written with the salt as the file. */
   sealVault(args: Record<string, unknown>) {
-    const encryptedData = this.seal(String(args.data), String(args.key))
+    const data = String(args.data)
+    const encryptedData = this.seal(data, String(args.key))
     this.file = JSON.stringify({ salt: String(args.salt), encryptedData })
+    this.held = typeof args.hold === 'string' ? { token: args.hold, text: data } : null
     return ok(null)
+  }
+
+  /**
+   * What seal_vault_changes does: seal_vault of the text that the changes make
+   * against the held one. It answers as seal_vault answers now, so a test that
+   * makes seal_vault fail or wait makes every save do so.
+   */
+  sealVaultChanges(args: Record<string, unknown>) {
+    const made =
+      this.held !== null && this.held.token === args.base
+        ? applyDocumentChanges(this.held.text, String(args.changes), Number(args.length))
+        : null
+    if (made === null) return fail('document changes do not fit the held document')
+    return this.relay.answerAs('seal_vault', { data: made, key: args.key, salt: args.salt, hold: args.hold })
   }
 
   /** Writes a vault file holding the given document text under the password. */

@@ -39,6 +39,12 @@ export class RelayDouble {
     return this
   }
 
+  /** Answers as `name`'s handler does now, without recording a call. */
+  async answerAs(name: string, args: Record<string, unknown>): Promise<Reply> {
+    const handler = this.handlers.get(name)
+    return handler ? handler(args) : fail(`command ${name} not found`)
+  }
+
   names(): string[] {
     return this.calls.map((call) => call.name)
   }

@@ -59,8 +59,8 @@ describe('record operations', () => {
     const added = `{"title":"Gmail","username":"me@example.com","password":"secret","notes":"","id":"${UUID}","createdAt":1000,"updatedAt":1001}`
     const document = documentWith({ entries: `${STORED_ENTRY},${added}` })
     expect(h.native.storedDocument()).toBe(document)
-    expect(h.relay.calls.map((c) => [c.name, c.argsText])).toEqual([
-      ['seal_vault', JSON.stringify({ data: document, key: KEY, salt: SALT, filler: fillerBeside(document, KEY, SALT) })],
+    expect(h.relay.calls.map((c) => [c.name, c.args])).toEqual([
+      ['seal_vault', { data: document, key: KEY, salt: SALT, hold: expect.any(String), filler: fillerBeside(document, KEY, SALT) }],
     ])
     expect(JSON.parse(h.native.file!).salt).toBe(SALT)
     expect(JSON.stringify(entry)).toBe(added)
@@ -140,7 +140,7 @@ describe('record operations', () => {
       expect(h.native.storedDocument()).toBe(DOCUMENT)
       stamp(8000)
       await h.store[operation](operation === 'deleteEntry' ? 'e1' : 's1')
-      expect(h.relay.names()).toEqual(['seal_vault', 'seal_vault'])
+      expect(h.relay.names()).toEqual(['seal_vault', 'seal_vault_changes'])
       expect(h.native.storedDocument()).toBe(
         operation === 'deleteEntry'
           ? documentWith({ entries: '', trash: TRASHED_ENTRY(8000) })

@@ -26,7 +26,7 @@ describe('changeMasterPassword', () => {
     expect(h.relay.calls.map((c) => [c.name, c.argsText])).toEqual([
       ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT, filler: fillerBeside(PASSWORD, SALT) })],
       ['derive_key', JSON.stringify({ password: NEW_PASSWORD, salt: null, filler: fillerBeside(NEW_PASSWORD) })],
-      ['seal_vault', JSON.stringify({ data: DOCUMENT, key: newKey, salt: newSalt, filler: fillerBeside(DOCUMENT, newKey, newSalt) })],
+      ['seal_vault', JSON.stringify({ data: DOCUMENT, key: newKey, salt: newSalt, hold: h.relay.calls[2]!.args.hold, filler: fillerBeside(DOCUMENT, newKey, newSalt) })],
     ])
     expect(h.store.masterKey).toBe(newKey)
 

@@ -10,7 +10,7 @@ import { masterPasswordChange } from './masterPasswordChange'
 import { unexpired, vaultTrash, type Deletion } from './vaultTrash'
 import { readDocument } from './documentReading'
 import { browserPairingOperations, handOverPairings, type BrowserPairing } from './browserPairings'
-import { writeVaultFile } from './vaultFile'
+import { forgetHeldDocument, writeVaultFile } from './vaultFile'
 import { KIND_NAMES, RECORD_KINDS, type RecordKindName } from './recordKinds'
 import {
   editedRecord,
@@ -20,7 +20,8 @@ import {
   forgetWrittenText,
   newRecord,
   parseEnvelope,
-  serializeDocument,
+  documentParts,
+  type DocumentParts,
   type NewPasswordEntry,
   type NewServerRecord,
   type PasswordEntry,
@@ -139,15 +140,16 @@ export const useVaultStore = defineStore('vault', () => {
     }
   }
 
-  function writeVault(documentText: string): Promise<void> {
-    return writeVaultFile(documentText, masterKey.value, salt)
+  function writeVault(document: DocumentParts): Promise<void> {
+    return writeVaultFile(document, masterKey.value, salt)
   }
 
   async function createVault(password: string): Promise<void> {
     const [key, newSalt] = await invokePadded<[string, string]>('derive_key', { password, salt: null })
     masterKey.value = key
     salt = newSalt
-    await writeVault(serializeDocument(emptyDocument()))
+    forgetHeldDocument()
+    await writeVault(documentParts(emptyDocument()))
     entries.value = []
     servers.value = []
     passwordGroups.value = []
@@ -196,6 +198,7 @@ export const useVaultStore = defineStore('vault', () => {
     putGroupsInOrder()
     masterKey.value = key
     salt = envelope.salt ?? ''
+    forgetHeldDocument()
     opening += 1
     isUnlocked.value = true
     vaultExists.value = true
@@ -215,14 +218,15 @@ export const useVaultStore = defineStore('vault', () => {
     trash.value = []
     browserPairings.value = []
     keptAside = {}
+    forgetHeldDocument()
     handAgentKeys = agentKeyHandover()
     // The native side clears the clipboard and the selection, and gives the page a new web
     // process: nothing of the vault stays in this one's memory.
     invoke<null>('lock_vault').catch((error: unknown) => console.error('Lock:', error))
   }
 
-  function documentText(): string {
-    return serializeDocument(
+  function currentDocumentParts(): DocumentParts {
+    return documentParts(
       {
         entries: entries.value,
         servers: servers.value,
@@ -241,7 +245,7 @@ export const useVaultStore = defineStore('vault', () => {
     }
     // The snapshot is taken now, before any command runs, so overlapping
     // saves each write a complete vault.
-    return writeVault(documentText()).then(() => {
+    return writeVault(currentDocumentParts()).then(() => {
       putGroupsInOrder()
       handAgentKeys(servers.value)
     })
@@ -433,7 +437,7 @@ export const useVaultStore = defineStore('vault', () => {
   const { changeMasterPassword } = masterPasswordChange({
     masterKey,
     requireUnlocked,
-    documentText,
+    documentParts: currentDocumentParts,
     salt: () => salt,
     useKey(key, newSalt) {
       masterKey.value = key

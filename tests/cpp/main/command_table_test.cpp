@@ -50,6 +50,12 @@ const ArgCase kArgCases[] = {
     {"seal_vault", R"({"data":"d","salt":"s"})", "key"},
     {"seal_vault", R"({"data":"d","key":"k"})", "salt"},
     {"seal_vault", R"({"data":"d","key":"k","salt":null})", "salt"},
+    {"seal_vault", R"({"data":"d","key":"k","salt":"s","hold":5})", "hold"},
+    {"seal_vault_changes", R"({"changes":"[]","length":0,"key":"k","salt":"s","hold":"h"})",
+     "base"},
+    {"seal_vault_changes", R"({"base":"b","changes":"[]","length":"0","key":"k"})", "length"},
+    {"seal_vault_changes", R"({"base":"b","changes":"[]","length":0,"key":"k","salt":"s"})",
+     "hold"},
     // boolean
     {"generate_password", R"({"length":8,"useUppercase":true,"useNumbers":"no"})", "useNumbers"},
     {"generate_password", R"({"length":8,"useUppercase":false,"useNumbers":"no"})", "useNumbers"},

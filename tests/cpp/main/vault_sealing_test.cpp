@@ -9,6 +9,7 @@
 
 #include "crypto/base64.h"
 #include "main/command_table.h"
+#include "main/document_changes.h"
 #include "testing/files.h"
 #include "testing/log_capture.h"
 
@@ -154,6 +155,51 @@ TEST_F(VaultSealingTest, AFailedWriteAnswersSaveVaultsError) {
                           info_line("seal_vault called"), info_line("Data encrypted successfully"),
                           info_line("Saving vault to: \"" + vault + "\""), error_line(failed)));
   EXPECT_TRUE(std::filesystem::is_directory(home.vault_file()));
+}
+
+TEST_F(VaultSealingTest, ChangesSealAgainstTheLastTextHeldAndNeverAfterALockOrAnUnheldSeal) {
+  const auto seal = [&](const std::string& data, std::optional<std::string> hold) {
+    nlohmann::json args{{"data", data}, {"key", kKey}, {"salt", "s"}};
+    if (hold) args["hold"] = *hold;
+    return handle_call("seal_vault", args.dump());
+  };
+  const auto changes = [&](const std::string& base, const std::string& list, std::size_t length,
+                           const std::string& hold) {
+    return handle_call("seal_vault_changes", nlohmann::json{{"base", base},
+                                                            {"changes", list},
+                                                            {"length", length},
+                                                            {"key", kKey},
+                                                            {"salt", "s"},
+                                                            {"hold", hold}}
+                                                 .dump());
+  };
+  const auto file_text = [&] { return decrypted(testing::read_file(home.vault_file())); };
+
+  ASSERT_TRUE(seal(R"({"entries":[1,2]})", "a").ok);
+  const CommandAnswer added = changes("a", R"([[0,15],",3",[15,2]])", 19, "b");
+  ASSERT_TRUE(added.ok) << added.error;
+  EXPECT_TRUE(added.value.is_null());
+  EXPECT_EQ(file_text(), R"({"entries":[1,2,3]})");
+  // Against the text held now, not the one before it.
+  EXPECT_EQ(changes("a", "[[0,17]]", 17, "c").error, kChangesDoNotFit);
+  ASSERT_TRUE(changes("b", R"([[0,12],[16,3]])", 15, "c").ok);
+  EXPECT_EQ(file_text(), R"({"entries":[3]})");
+
+  // A refused change and a failed write keep the held text; the file stays as it was.
+  EXPECT_EQ(changes("c", "[[0,99]]", 99, "d").error, kChangesDoNotFit);
+  std::filesystem::remove(home.vault_file());
+  std::filesystem::create_directories(home.vault_file());
+  EXPECT_FALSE(changes("c", R"([[0,12],"4]}"])", 15, "d").ok);
+  std::filesystem::remove(home.vault_file());
+  ASSERT_TRUE(changes("c", R"([[0,12],"5]}"])", 15, "d").ok);
+  EXPECT_EQ(file_text(), R"({"entries":[5]})");
+
+  ASSERT_TRUE(handle_call("lock_vault", "{}").ok);
+  EXPECT_EQ(changes("d", "[[0,15]]", 15, "e").error, kChangesDoNotFit);
+  ASSERT_TRUE(seal("{}", "e").ok);
+  ASSERT_TRUE(seal("{}", std::nullopt).ok);
+  EXPECT_EQ(changes("e", "[[0,2]]", 2, "f").error, kChangesDoNotFit);
+  EXPECT_EQ(file_text(), "{}");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ describe('pairing a browser extension', () => {
     await asked(screen, '浏览器扩展请求连接：Chromium')
     await refuse(screen)
     expect(await answered).toEqual({ allowed: false })
-    expect(h.relay.names()).not.toContain('seal_vault')
+    expect(h.relay.names().filter((name) => name.startsWith('seal_vault'))).toEqual([])
     expect(h.store.browserPairings).toEqual([])
     expect(await h.native.browserRequest({ action: 'find', extensionKey: KEY, url: 'https://example.test/' })).toEqual({
       error: NOT_PAIRED,

@@ -118,7 +118,7 @@ describe('answering a paired extension', () => {
     expect(await ask('save', { url: 'https://www.example.test/', username: 'me', password: 'pw-accounts' })).toEqual({
       saved: 'unchanged',
     })
-    expect(h.relay.names()).not.toContain('seal_vault')
+    expect(h.relay.names().filter((name) => name.startsWith('seal_vault'))).toEqual([])
     expect(toasts).toEqual([])
   })
 
