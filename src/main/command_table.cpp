@@ -18,6 +18,7 @@
 #include "main/browser_commands.h"
 #include "main/settings.h"
 #include "main/ssh_key_commands.h"
+#include "main/vault_opening.h"
 #include "storage/vault_file_store.h"
 
 namespace lockwren {
@@ -75,7 +76,7 @@ CommandAnswer not_found(std::string_view name) {
 
 }  // namespace
 
-const std::array<Command, 21> kCommands = {{
+const std::array<Command, 23> kCommands = {{
     {"vault_exists", [](const ArgReader&) { return success(storage::vault_exists()); }},
     {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); },
      true},
@@ -104,6 +105,13 @@ const std::array<Command, 21> kCommands = {{
        const std::string encrypted = args.string("encryptedData");
        const crypto::SecretString key(args.string("key"));
        return from_result(crypto::decrypt_data(encrypted, key.bytes()), as_string);
+     }},
+    // The unlock's two: the file and its encrypted text stay on this side.
+    {"read_vault_salt", [](const ArgReader&) { return from_result(read_vault_salt(), as_object); }},
+    {"open_vault",
+     [](const ArgReader& args) {
+       const crypto::SecretString key(args.string("key"));
+       return from_result(open_vault(key.bytes()), as_object);
      }},
     {"generate_password",
      [](const ArgReader& args) {
