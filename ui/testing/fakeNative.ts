@@ -1,5 +1,9 @@
 import { DEFAULT_SETTINGS, type NativeSettings } from '../features/settings/settings'
-import { RelayDouble, fail, ok } from './relayDouble'
+import { parseEnvelope, type StoredEnvelope } from '../vault/vaultDocument'
+import { RelayDouble, fail, ok, type Reply } from './relayDouble'
+
+/** What the native side answers for a vault file that is not JSON. */
+export const ENVELOPE_NOT_JSON = 'Vault file is not JSON'
 
 // A small in-memory model of the native commands behind the relay double:
 // one vault "file", a deterministic key derivation and a reversible
@@ -53,6 +57,14 @@ export class FakeNative {
       })
       .on('encrypt_data', (args) => ok(this.seal(String(args.data), String(args.key))))
       .on('decrypt_data', (args) => this.open(String(args.encryptedData), String(args.key)))
+      .on('read_vault_salt', () => this.readEnvelope((envelope) => ok(envelope.salt)))
+      .on('open_vault', (args) =>
+        this.readEnvelope((envelope) => {
+          if (envelope.encryptedData === null) return ok(null)
+          const opened = this.open(envelope.encryptedData, String(args.key))
+          return opened.ok ? opened : ok(null)
+        }),
+      )
       .on('generate_password', (args) => ok('x'.repeat(Number(args.length))))
       .on('load_settings', () => ok({ ...this.settings }))
       .on('save_settings', (args) => {
@@ -124,6 +136,19 @@ export class FakeNative {
   storedDocument(): string {
     const envelope = JSON.parse(this.file ?? 'null') as { encryptedData: string }
     return unseal(envelope.encryptedData).data
+  }
+
+  // The file's envelope members as the native side reads them (a member that is not a string
+  // reads as null), or its failure.
+  private readEnvelope(answer: (envelope: StoredEnvelope) => Reply): Reply {
+    if (this.file === null) return fail('Vault does not exist')
+    let envelope: StoredEnvelope
+    try {
+      envelope = parseEnvelope(this.file)
+    } catch {
+      return fail(ENVELOPE_NOT_JSON)
+    }
+    return answer(envelope)
   }
 
   private freshSalt(): string {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { FakeNative } from '../testing/fakeNative'
+import { ENVELOPE_NOT_JSON, FakeNative } from '../testing/fakeNative'
 import { fail, fillerBeside, ok } from '../testing/relayDouble'
 import { PASSWORD, SALT, useVaultHarness } from '../testing/vaultHarness'
 
@@ -85,14 +85,13 @@ describe('unlockVault', () => {
     '{"entries":[{"title":"GitHub","username":"me","password":"pw","notes":"","id":"e1","createdAt":1,"updatedAt":2}],' +
     '"servers":[],"passwordGroups":["工作"],"serverGroups":["生产"]}'
 
-  it('loads the envelope, derives the key with its salt, decrypts and fills the lists', async () => {
+  it("reads the file's salt, derives the key with it, opens the document under the key and fills the lists", async () => {
     h.native.storeVault(PASSWORD, DOCUMENT, SALT)
-    const encryptedData = (JSON.parse(h.native.file!) as { encryptedData: string }).encryptedData
     await h.store.unlockVault(PASSWORD)
     expect(h.relay.calls.map((c) => [c.name, c.argsText])).toEqual([
-      ['load_vault', '{}'],
+      ['read_vault_salt', '{}'],
       ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT, filler: fillerBeside(PASSWORD, SALT) })],
-      ['decrypt_data', JSON.stringify({ encryptedData, key: KEY })],
+      ['open_vault', JSON.stringify({ key: KEY })],
       // The native side hears that no extension is paired with this vault.
       ['set_browser_pairings', '{"pairings":[]}'],
     ])
@@ -121,30 +120,45 @@ describe('unlockVault', () => {
       passwordGroups: [],
       serverGroups: [],
     })
-    expect(h.relay.names()).toEqual(['load_vault', 'derive_key', 'decrypt_data'])
+    expect(h.relay.names()).toEqual(['read_vault_salt', 'derive_key', 'open_vault'])
     expect(h.native.file).toBe(file)
   })
 
-  it('fails with 密码错误 when decrypt_data fails for any reason', async () => {
-    h.native.storeVault(PASSWORD, DOCUMENT)
-    h.relay.on('decrypt_data', fail('Invalid encrypted data'))
+  // The file's salt and the key it opens: a salt that is not a text derives from a fresh one, and
+  // an envelope without an encrypted text opens under no key.
+  it.each([
+    ['an envelope without a salt', { encryptedData: 'x' }, null],
+    ['a salt that is not a text', { salt: 7, encryptedData: 'x' }, null],
+    ['an envelope without encrypted data', { salt: SALT }, SALT],
+    ['an envelope that is an array', [SALT], null],
+  ])('fails with 密码错误 on %s, after deriving the key from the salt it read', async (_, envelope, salt) => {
+    h.native.file = JSON.stringify(envelope)
     await expect(h.store.unlockVault(PASSWORD)).rejects.toThrow(/^密码错误$/)
+    expect(h.relay.callsOf('derive_key')[0]!.args.salt).toBe(salt)
+    expect(h.relay.names()).toEqual(['read_vault_salt', 'derive_key', 'open_vault'])
+    expect(h.store.isUnlocked).toBe(false)
   })
 
-  it('passes errors of load_vault and derive_key through unchanged', async () => {
+  it('passes errors of read_vault_salt, derive_key and open_vault through unchanged', async () => {
     await expect(h.store.unlockVault(PASSWORD)).rejects.toBe('Vault does not exist')
 
     h.native.storeVault(PASSWORD, DOCUMENT)
     h.relay.on('derive_key', fail('salt contains invalid character'))
     await expect(h.store.unlockVault(PASSWORD)).rejects.toBe('salt contains invalid character')
-    expect(h.relay.names()).not.toContain('decrypt_data')
+    expect(h.relay.names()).not.toContain('open_vault')
+    expect(h.store.isUnlocked).toBe(false)
+
+    // The file went while the key was derived.
+    h.relay.on('derive_key', ok([KEY, SALT]))
+    h.relay.on('open_vault', fail('Vault does not exist'))
+    await expect(h.store.unlockVault(PASSWORD)).rejects.toBe('Vault does not exist')
     expect(h.store.isUnlocked).toBe(false)
   })
 
-  it('fails with the parser error when the vault file is not JSON', async () => {
+  it('fails with the native text and derives no key when the vault file is not JSON', async () => {
     h.native.file = 'not an envelope'
-    await expect(h.store.unlockVault(PASSWORD)).rejects.toThrow(SyntaxError)
-    expect(h.relay.names()).toEqual(['load_vault'])
+    await expect(h.store.unlockVault(PASSWORD)).rejects.toBe(ENVELOPE_NOT_JSON)
+    expect(h.relay.names()).toEqual(['read_vault_salt'])
   })
 
   it('opens a document holding only entries and saves all four lists in order, a member it does not know after them', async () => {
