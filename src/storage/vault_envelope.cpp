@@ -1,6 +1,8 @@
 #include "storage/vault_envelope.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace lockwren::storage {
@@ -14,6 +16,23 @@ void skip_blanks(std::string_view text, std::size_t& at) {
   while (at < text.size() && is_blank(text[at])) ++at;
 }
 
+// Eight bytes at a time: a byte below 0x20 is one that subtracting 0x20 takes below zero
+// (its top bit set) while its own top bit is clear. The large encrypted text is thus checked
+// at about the speed of reading it.
+bool has_control_character(std::string_view text) {
+  constexpr std::uint64_t kSpaces = 0x2020202020202020;
+  constexpr std::uint64_t kTopBits = 0x8080808080808080;
+  std::size_t at = 0;
+  std::uint64_t found = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    found |= (word - kSpaces) & ~word & kTopBits;
+  }
+  for (; at < text.size(); ++at) found |= static_cast<unsigned char>(text[at]) < 0x20;
+  return found != 0;
+}
+
 // A string with neither escapes nor control characters at `at`: its bytes between the quotes,
 // with `at` moved past it. Anything else is left to the full parser.
 std::optional<std::string_view> plain_string(std::string_view text, std::size_t& at) {
@@ -21,13 +40,8 @@ std::optional<std::string_view> plain_string(std::string_view text, std::size_t&
   const std::size_t end = text.find('"', at + 1);
   if (end == std::string_view::npos) return std::nullopt;
   const std::string_view inside = text.substr(at + 1, end - at - 1);
-  // One pass without early exits, so that the large encrypted text is checked at memory speed.
-  bool plain = true;
-  for (const char c : inside) {
-    const auto byte = static_cast<unsigned char>(c);
-    plain &= byte >= 0x20 && byte != '\\';
-  }
-  if (!plain) return std::nullopt;
+  if (inside.find('\\') != std::string_view::npos) return std::nullopt;
+  if (has_control_character(inside)) return std::nullopt;
   at = end + 1;
   return inside;
 }

@@ -78,6 +78,20 @@ TEST(VaultEnvelope, AnEnvelopeAsTheProgramWritesItIsReadInPlace) {
   EXPECT_TRUE(unescaped.empty());
 }
 
+// The control characters that JSON refuses inside a string are found wherever they stand in a
+// long text, and the characters around them are not taken for them.
+TEST(VaultEnvelope, AControlCharacterAnywhereInALongTextIsNotJson) {
+  const std::string plain = "AZaz09+/ ~\x7f" + std::string("\xc3\xa9\xe5\xaf\x86") + "=-_.!#$%";
+  for (std::size_t at = 0; at <= plain.size(); ++at) {
+    for (const char control : {'\x00', '\x01', '\x1f', '\n'}) {
+      std::string salt = plain;
+      salt.insert(at, 1, control);
+      EXPECT_EQ(read_salt(R"({"salt":")" + salt + R"("})"), kEnvelopeNotJson) << at;
+    }
+  }
+  EXPECT_EQ(read_salt(R"({"salt":")" + plain + R"("})"), plain);
+}
+
 // A hostile file may nest as deep as it likes: it is refused or read, never a crash.
 TEST(VaultEnvelope, DeepNestingIsReadWithoutBuildingIt) {
   constexpr std::size_t kDepth = 1'000'000;
