@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { ENVELOPE_NOT_JSON, FakeNative } from '../testing/fakeNative'
-import { fail, fillerBeside, ok } from '../testing/relayDouble'
+import { PADDED_CALL_MIN_LENGTH } from '../bridge/bridge'
+import { fail, ok } from '../testing/relayDouble'
 import { PASSWORD, SALT, useVaultHarness } from '../testing/vaultHarness'
 
 const EMPTY_DOCUMENT = '{"entries":[],"servers":[],"passwordGroups":[],"serverGroups":[]}'
@@ -42,7 +43,8 @@ describe('createVault', () => {
     await h.store.createVault(PASSWORD)
     const [derive, encrypt, save] = h.relay.calls
     expect(h.relay.names()).toEqual(['derive_key', 'encrypt_data', 'save_vault', 'set_browser_pairings'])
-    expect(derive!.argsText).toBe(JSON.stringify({ password: PASSWORD, salt: null, filler: fillerBeside(PASSWORD) }))
+    expect(derive!.argsText).toBe(JSON.stringify({ password: PASSWORD, salt: null }))
+    expect(h.relay.paddedNames()).toEqual(['derive_key', 'encrypt_data'])
     const key = FakeNative.keyFor(PASSWORD, 'salt1'.padEnd(22, 'A'))
     expect(encrypt!.argsText).toBe(JSON.stringify({ data: EMPTY_DOCUMENT, key }))
     const envelope = JSON.parse(h.native.file!) as { salt: string; encryptedData: string }
@@ -66,7 +68,8 @@ describe('createVault', () => {
       h.relay.on(command, command === 'save_vault' ? () => ok(null) : (args) => ok(btoa(String(args.data))))
       h.relay.clearCalls()
       await h.store.createVault(PASSWORD)
-      expect(h.relay.calls[0]!.args).toEqual({ password: PASSWORD, salt: null, filler: fillerBeside(PASSWORD) })
+      expect(h.relay.calls[0]!.args).toEqual({ password: PASSWORD, salt: null })
+      expect(h.relay.calls[0]!.padTo).toBe(PADDED_CALL_MIN_LENGTH)
       expect(h.store.masterKey).toBe(FakeNative.keyFor(PASSWORD, 'salt2'.padEnd(22, 'A')))
     },
   )
@@ -90,11 +93,12 @@ describe('unlockVault', () => {
     await h.store.unlockVault(PASSWORD)
     expect(h.relay.calls.map((c) => [c.name, c.argsText])).toEqual([
       ['read_vault_salt', '{}'],
-      ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT, filler: fillerBeside(PASSWORD, SALT) })],
+      ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT })],
       ['open_vault', JSON.stringify({ key: KEY })],
       // The native side hears that no extension is paired with this vault.
       ['set_browser_pairings', '{"pairings":[]}'],
     ])
+    expect(h.relay.paddedNames()).toEqual(['derive_key', 'open_vault'])
     expect(h.store.$state).toMatchObject({ isUnlocked: true, vaultExists: true, masterKey: KEY })
     expect(h.store.entries.map((e) => e.title)).toEqual(['GitHub'])
     expect(h.store.passwordGroups).toEqual(['工作'])

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { FakeNative } from '../testing/fakeNative'
-import { fail, fillerBeside, ok } from '../testing/relayDouble'
+import { fail, ok } from '../testing/relayDouble'
 import { PASSWORD, SALT, useVaultHarness } from '../testing/vaultHarness'
 import { WRONG_CURRENT_PASSWORD } from './masterPasswordChange'
 
@@ -24,11 +24,12 @@ describe('changeMasterPassword', () => {
     const newKey = FakeNative.keyFor(NEW_PASSWORD, newSalt)
     expect(newSalt).not.toBe(SALT)
     expect(h.relay.calls.map((c) => [c.name, c.argsText])).toEqual([
-      ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT, filler: fillerBeside(PASSWORD, SALT) })],
-      ['derive_key', JSON.stringify({ password: NEW_PASSWORD, salt: null, filler: fillerBeside(NEW_PASSWORD) })],
+      ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT })],
+      ['derive_key', JSON.stringify({ password: NEW_PASSWORD, salt: null })],
       ['encrypt_data', JSON.stringify({ data: DOCUMENT, key: newKey })],
       ['save_vault', JSON.stringify({ data: h.native.file })],
     ])
+    expect(h.relay.paddedNames()).toEqual(['derive_key', 'derive_key', 'encrypt_data'])
     expect(h.store.masterKey).toBe(newKey)
 
     // Later saves keep the new salt, and only the new password opens the file.

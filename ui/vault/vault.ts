@@ -166,7 +166,7 @@ export const useVaultStore = defineStore('vault', () => {
     // document that the derived key opens, or null when the key opens nothing.
     const fileSalt = await invoke<string | null>('read_vault_salt')
     const [key] = await invokePadded<[string, string]>('derive_key', { password, salt: fileSalt })
-    const text = await invoke<string | null>('open_vault', { key })
+    const text = await invokePadded<string | null>('open_vault', { key })
     if (text === null) throw new Error('密码错误')
     let read
     try {
