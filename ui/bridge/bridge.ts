@@ -47,12 +47,15 @@ export function invoke<T>(name: string, args: Record<string, unknown> = {}): Pro
 // WebKit copies a call's bytes into buffers of its own allocator in the
 // program's process and frees them without wiping them; a small buffer's slot
 // may then keep its bytes for as long as nothing of its size is allocated
-// again, while a buffer this large gets pages of its own, which go back to the
+// again, while a large buffer gets pages of its own, which go back to the
 // system when it is freed. A call that holds a secret in the clear (the master
 // password, a key, the vault's document, an export) therefore crosses with
 // filler up to this many bytes in all: the relay appends zeros after the
 // call's bytes, which the native side skips unread, so the filler is never a
-// script string, an argument or a copy of ours.
+// script string, an argument or a copy of ours. The size is measured: calls
+// of about 2 KB stay behind (bench/padding-probe.mjs), and so does part of an
+// export of some 400 KB padded to 64 or 128 KiB (the lock memory journey),
+// while at this size nothing does.
 export const PADDED_CALL_MIN_LENGTH = 4 * 1024 * 1024
 
 /** Runs a native command as invoke does, its call padded (see above). */
