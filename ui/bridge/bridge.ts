@@ -52,11 +52,11 @@ export function invoke<T>(name: string, args: Record<string, unknown> = {}): Pro
 // password, a key, the vault's document, an export) therefore crosses with
 // filler up to this many bytes in all: the relay appends zeros after the
 // call's bytes, which the native side skips unread, so the filler is never a
-// script string, an argument or a copy of ours. The size is measured: calls
-// of about 2 KB stay behind (bench/padding-probe.mjs), and so does part of an
-// export of some 400 KB padded to 64 or 128 KiB (the lock memory journey),
-// while at this size nothing does.
-export const PADDED_CALL_MIN_LENGTH = 4 * 1024 * 1024
+// script string, an argument or a copy of ours. The size is measured
+// (bench/padding-probe.mjs): calls of about 2 KB stay behind, and so do exports
+// of 64 to 600 KB; a small call padded to 64 KiB or more and calls of 768 KB
+// or more did not; this is over three times the largest that stayed.
+export const PADDED_CALL_MIN_LENGTH = 2 * 1024 * 1024
 
 /** Runs a native command as invoke does, its call padded (see above). */
 export function invokePadded<T>(name: string, args: Record<string, unknown>): Promise<T> {
