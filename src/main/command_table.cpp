@@ -59,7 +59,6 @@ std::function<CommandAnswer(const std::string&, std::string)>& file_save_action(
   return action;
 }
 
-// The page pads the call with an argument `filler` (invokePadded in ui/bridge.ts); it is not read.
 CommandAnswer save_file(const ArgReader& args) {
   LOCKWREN_LOG_INFO(log::kTargetRoot, "save_file called");
   const std::string name = args.string("name");
@@ -86,7 +85,6 @@ const std::array<Command, 23> kCommands = {{
        return from_result(storage::save_vault(data), as_null);
      }},
     {"get_log_path", [](const ArgReader&) { return success(log::get_log_path()); }},
-    // Padded by the page like save_file: its argument `filler` is not read.
     {"derive_key",
      [](const ArgReader& args) {
        const crypto::SecretString password(args.string("password"));

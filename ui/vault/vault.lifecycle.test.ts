@@ -44,7 +44,7 @@ describe('createVault', () => {
     const [derive, encrypt, save] = h.relay.calls
     expect(h.relay.names()).toEqual(['derive_key', 'encrypt_data', 'save_vault', 'set_browser_pairings'])
     expect(derive!.argsText).toBe(JSON.stringify({ password: PASSWORD, salt: null }))
-    expect(h.relay.paddedNames()).toEqual(['derive_key', 'encrypt_data'])
+    expect(h.relay.paddedNames()).toEqual(['derive_key', 'encrypt_data', 'set_browser_pairings'])
     const key = FakeNative.keyFor(PASSWORD, 'salt1'.padEnd(22, 'A'))
     expect(encrypt!.argsText).toBe(JSON.stringify({ data: EMPTY_DOCUMENT, key }))
     const envelope = JSON.parse(h.native.file!) as { salt: string; encryptedData: string }
@@ -98,7 +98,7 @@ describe('unlockVault', () => {
       // The native side hears that no extension is paired with this vault.
       ['set_browser_pairings', '{"pairings":[]}'],
     ])
-    expect(h.relay.paddedNames()).toEqual(['derive_key', 'open_vault'])
+    expect(h.relay.paddedNames()).toEqual(['derive_key', 'open_vault', 'set_browser_pairings'])
     expect(h.store.$state).toMatchObject({ isUnlocked: true, vaultExists: true, masterKey: KEY })
     expect(h.store.entries.map((e) => e.title)).toEqual(['GitHub'])
     expect(h.store.passwordGroups).toEqual(['工作'])
