@@ -19,6 +19,7 @@
 #include "main/held_document.h"
 #include "main/settings.h"
 #include "main/ssh_key_commands.h"
+#include "main/vault_opening.h"
 #include "main/vault_sealing.h"
 #include "storage/vault_file_store.h"
 
@@ -60,7 +61,6 @@ std::function<CommandAnswer(const std::string&, std::string)>& file_save_action(
   return action;
 }
 
-// The page pads the call with an argument `filler` (invokePadded in ui/bridge.ts); it is not read.
 CommandAnswer save_file(const ArgReader& args) {
   LOCKWREN_LOG_INFO(log::kTargetRoot, "save_file called");
   const std::string name = args.string("name");
@@ -77,7 +77,7 @@ CommandAnswer not_found(std::string_view name) {
 
 }  // namespace
 
-const std::array<Command, 23> kCommands = {{
+const std::array<Command, 25> kCommands = {{
     {"vault_exists", [](const ArgReader&) { return success(storage::vault_exists()); }},
     {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); },
      true},
@@ -86,7 +86,6 @@ const std::array<Command, 23> kCommands = {{
        const std::string data = args.string("data");
        return from_result(storage::save_vault(data), as_null);
      }},
-    // Padded by the page like save_file: its argument `filler` is not read.
     {"seal_vault",
      [](const ArgReader& args) {
        crypto::SecretString data(args.string("data"));
@@ -95,7 +94,7 @@ const std::array<Command, 23> kCommands = {{
        std::optional<std::string> hold = args.optional_string("hold");
        return from_result(seal_vault(std::move(data), key.bytes(), salt, std::move(hold)), as_null);
      }},
-    // Padded like seal_vault. `changes` against the text held under `base` (document_changes.h).
+    // `changes` against the text held under `base` (document_changes.h).
     {"seal_vault_changes",
      [](const ArgReader& args) {
        const std::string base = args.string("base");
@@ -109,7 +108,6 @@ const std::array<Command, 23> kCommands = {{
            as_null);
      }},
     {"get_log_path", [](const ArgReader&) { return success(log::get_log_path()); }},
-    // Padded by the page like save_file: its argument `filler` is not read.
     {"derive_key",
      [](const ArgReader& args) {
        const crypto::SecretString password(args.string("password"));
@@ -128,6 +126,13 @@ const std::array<Command, 23> kCommands = {{
        const std::string encrypted = args.string("encryptedData");
        const crypto::SecretString key(args.string("key"));
        return from_result(crypto::decrypt_data(encrypted, key.bytes()), as_string);
+     }},
+    // The unlock's two: the file and its encrypted text stay on this side.
+    {"read_vault_salt", [](const ArgReader&) { return from_result(read_vault_salt(), as_object); }},
+    {"open_vault",
+     [](const ArgReader& args) {
+       const crypto::SecretString key(args.string("key"));
+       return from_result(open_vault(key.bytes()), as_object);
      }},
     {"generate_password",
      [](const ArgReader& args) {

@@ -4,7 +4,8 @@ import ElementPlus, { ElMessage } from 'element-plus'
 import { getActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createMemoryHistory, createRouter, type Router } from 'vue-router'
-import { fail, fillerBeside } from '../testing/relayDouble'
+import { PADDED_CALL_MIN_LENGTH } from '../bridge/bridge'
+import { fail } from '../testing/relayDouble'
 import { gate, useVaultHarness } from '../testing/vaultHarness'
 import SetupView from './SetupView.vue'
 
@@ -166,7 +167,8 @@ describe('setup screen', () => {
     expect(success).toHaveBeenCalledWith('密码库创建成功！')
     expect(router.currentRoute.value.path).toBe('/vault')
     expect(h.store.isUnlocked).toBe(true)
-    expect(h.relay.callsOf('derive_key')[0]!.args).toEqual({ password: 'Abcdefgh1!', salt: null, filler: fillerBeside('Abcdefgh1!') })
+    expect(h.relay.callsOf('derive_key')[0]!.args).toEqual({ password: 'Abcdefgh1!', salt: null })
+    expect(h.relay.callsOf('derive_key')[0]!.padTo).toBe(PADDED_CALL_MIN_LENGTH)
     expect(h.native.storedDocument()).toBe('{"entries":[],"servers":[],"passwordGroups":[],"serverGroups":[]}')
   })
 

@@ -1,6 +1,10 @@
 import { DEFAULT_SETTINGS, type NativeSettings } from '../features/settings/settings'
+import { parseEnvelope, type StoredEnvelope } from '../vault/vaultDocument'
 import { applyDocumentChanges } from './documentChangesReader'
-import { RelayDouble, fail, ok } from './relayDouble'
+import { RelayDouble, fail, ok, type Reply } from './relayDouble'
+
+/** What the native side answers for a vault file that is not JSON. */
+export const ENVELOPE_NOT_JSON = 'Vault file is not JSON'
 
 // A small in-memory model of the native commands behind the relay double:
 // one vault "file", a deterministic key derivation and a reversible
@@ -56,6 +60,14 @@ export class FakeNative {
       .on('seal_vault', (args) => this.sealVault(args))
       .on('seal_vault_changes', (args) => this.sealVaultChanges(args))
       .on('decrypt_data', (args) => this.open(String(args.encryptedData), String(args.key)))
+      .on('read_vault_salt', () => this.readEnvelope((envelope) => ok(envelope.salt)))
+      .on('open_vault', (args) =>
+        this.readEnvelope((envelope) => {
+          if (envelope.encryptedData === null) return ok(null)
+          const opened = this.open(envelope.encryptedData, String(args.key))
+          return opened.ok ? opened : ok(null)
+        }),
+      )
       .on('generate_password', (args) => ok('x'.repeat(Number(args.length))))
       .on('load_settings', () => ok({ ...this.settings }))
       .on('save_settings', (args) => {
@@ -154,6 +166,19 @@ export class FakeNative {
   storedDocument(): string {
     const envelope = JSON.parse(this.file ?? 'null') as { encryptedData: string }
     return unseal(envelope.encryptedData).data
+  }
+
+  // The file's envelope members as the native side reads them (a member that is not a string
+  // reads as null), or its failure.
+  private readEnvelope(answer: (envelope: StoredEnvelope) => Reply): Reply {
+    if (this.file === null) return fail('Vault does not exist')
+    let envelope: StoredEnvelope
+    try {
+      envelope = parseEnvelope(this.file)
+    } catch {
+      return fail(ENVELOPE_NOT_JSON)
+    }
+    return answer(envelope)
   }
 
   private freshSalt(): string {

@@ -14,6 +14,8 @@ export interface RecordedCall {
   args: Record<string, unknown>
   /** The argument object exactly as it was sent, member order included. */
   argsText: string
+  /** The length that the call asked the relay to pad it to (invokePadded), if any. */
+  padTo?: number
 }
 
 export const ok = (value: unknown = null): Reply => ({ ok: true, value })
@@ -53,6 +55,11 @@ export class RelayDouble {
     return this.calls.filter((call) => call.name === name)
   }
 
+  /** The names of the calls padded as invokePadded pads them, in order. */
+  paddedNames(): string[] {
+    return this.calls.filter((call) => call.padTo === PADDED_CALL_MIN_LENGTH).map((call) => call.name)
+  }
+
   clearCalls(): void {
     this.calls.length = 0
   }
@@ -61,7 +68,8 @@ export class RelayDouble {
     const request = readCall(detail)
     if (!request) throw new Error(`not a call: ${detail.slice(0, 200)}`)
     const argsText = JSON.stringify(request.args)
-    this.calls.push({ name: request.name, args: request.args, argsText })
+    const padding = request.padTo === undefined ? {} : { padTo: request.padTo }
+    this.calls.push({ name: request.name, args: request.args, argsText, ...padding })
     const handler = this.handlers.get(request.name)
     const reply = handler ? await handler(request.args) : fail(`command ${request.name} not found`)
     const answer: Answer = reply.ok
@@ -70,9 +78,4 @@ export class RelayDouble {
     await Promise.resolve()
     document.dispatchEvent(new CustomEvent('lockwren-reply', { detail: writeAnswer(answer) }))
   }
-}
-
-/** The filler that a padded call (invokePadded) of these texts carries. */
-export function fillerBeside(...texts: string[]): string {
-  return ' '.repeat(PADDED_CALL_MIN_LENGTH - Math.max(...texts.map((text) => text.length)))
 }

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { computed } from 'vue'
 import { FakeNative } from '../testing/fakeNative'
-import { fail, fillerBeside } from '../testing/relayDouble'
+import { fail } from '../testing/relayDouble'
 import { PASSWORD, SALT, gate, useVaultHarness } from '../testing/vaultHarness'
 
 const KEY = FakeNative.keyFor(PASSWORD, SALT)
@@ -60,7 +60,7 @@ describe('record operations', () => {
     const document = documentWith({ entries: `${STORED_ENTRY},${added}` })
     expect(h.native.storedDocument()).toBe(document)
     expect(h.relay.calls.map((c) => [c.name, c.args])).toEqual([
-      ['seal_vault', { data: document, key: KEY, salt: SALT, hold: expect.any(String), filler: fillerBeside(document, KEY, SALT) }],
+      ['seal_vault', { data: document, key: KEY, salt: SALT, hold: expect.any(String) }],
     ])
     expect(JSON.parse(h.native.file!).salt).toBe(SALT)
     expect(JSON.stringify(entry)).toBe(added)

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { FakeNative } from '../testing/fakeNative'
-import { fail, fillerBeside, ok } from '../testing/relayDouble'
+import { fail, ok } from '../testing/relayDouble'
 import { PASSWORD, SALT, useVaultHarness } from '../testing/vaultHarness'
 import { WRONG_CURRENT_PASSWORD } from './masterPasswordChange'
 
@@ -24,10 +24,11 @@ describe('changeMasterPassword', () => {
     const newKey = FakeNative.keyFor(NEW_PASSWORD, newSalt)
     expect(newSalt).not.toBe(SALT)
     expect(h.relay.calls.map((c) => [c.name, c.argsText])).toEqual([
-      ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT, filler: fillerBeside(PASSWORD, SALT) })],
-      ['derive_key', JSON.stringify({ password: NEW_PASSWORD, salt: null, filler: fillerBeside(NEW_PASSWORD) })],
-      ['seal_vault', JSON.stringify({ data: DOCUMENT, key: newKey, salt: newSalt, hold: h.relay.calls[2]!.args.hold, filler: fillerBeside(DOCUMENT, newKey, newSalt) })],
+      ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT })],
+      ['derive_key', JSON.stringify({ password: NEW_PASSWORD, salt: null })],
+      ['seal_vault', JSON.stringify({ data: DOCUMENT, key: newKey, salt: newSalt, hold: h.relay.calls[2]!.args.hold })],
     ])
+    expect(h.relay.paddedNames()).toEqual(['derive_key', 'derive_key', 'seal_vault'])
     expect(h.store.masterKey).toBe(newKey)
 
     // Later saves keep the new salt, and only the new password opens the file.

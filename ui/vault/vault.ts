@@ -19,7 +19,6 @@ import {
   emptyDocument,
   forgetWrittenText,
   newRecord,
-  parseEnvelope,
   documentParts,
   type DocumentParts,
   type NewPasswordEntry,
@@ -165,17 +164,12 @@ export const useVaultStore = defineStore('vault', () => {
   }
 
   async function unlockVault(password: string): Promise<void> {
-    const envelope = parseEnvelope(await invoke<string>('load_vault'))
-    const [key] = await invokePadded<[string, string]>('derive_key', { password, salt: envelope.salt })
-    let text
-    try {
-      text = await invoke<string>('decrypt_data', {
-        encryptedData: envelope.encryptedData,
-        key,
-      })
-    } catch {
-      throw new Error('密码错误')
-    }
+    // The file and its encrypted text stay on the native side: it answers the salt, then the
+    // document that the derived key opens, or null when the key opens nothing.
+    const fileSalt = await invoke<string | null>('read_vault_salt')
+    const [key] = await invokePadded<[string, string]>('derive_key', { password, salt: fileSalt })
+    const text = await invokePadded<string | null>('open_vault', { key })
+    if (text === null) throw new Error('密码错误')
     let read
     try {
       read = readDocument(text)
@@ -197,7 +191,7 @@ export const useVaultStore = defineStore('vault', () => {
     keptAside = read.keptAside
     putGroupsInOrder()
     masterKey.value = key
-    salt = envelope.salt ?? ''
+    salt = fileSalt ?? ''
     forgetHeldDocument()
     opening += 1
     isUnlocked.value = true

