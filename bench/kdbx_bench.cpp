@@ -7,7 +7,6 @@
 //   BUILD/bench/lockwren_bench --benchmark_filter=ReadKdbx
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "format/kdbx_header.h"
 #include "format/kdbx_key.h"
 #include "main/command_table.h"
+#include "testing/gzip.h"
 
 namespace {
 
@@ -56,20 +56,6 @@ std::string header() {
   return le(0x9AA2D903, 4) + le(0xB54BFB67, 4) + le(0, 2) + le(4, 2) + field(2, aes_cipher) +
          field(3, le(1, 4)) + field(4, std::string(32, 'm')) + field(7, std::string(16, 'i')) +
          field(11, kdf) + field(0, "\r\n\r\n");
-}
-
-std::string gzip(const std::string& bytes) {
-  z_stream stream{};
-  deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
 }
 
 std::string aes_cbc(const std::string& key, const std::string& iv, const std::string& plain) {
@@ -133,7 +119,7 @@ std::string database() {
   format::InnerStreamCipher stream(format::InnerStream::chacha20, inner_key);
   const std::string inner = field(1, le(3, 4)) + field(2, inner_key) + field(0, "");
   const std::string ciphertext = aes_cbc(keys.value().cipher.bytes(), std::string(16, 'i'),
-                                         gzip(inner + xml_document(stream)));
+                                         lockwren::testing::gzip(inner + xml_document(stream)));
   const std::string& hmac_base = keys.value().hmac.bytes();
   std::string file =
       head + format::sha256(head) +

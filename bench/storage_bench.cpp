@@ -1,6 +1,8 @@
 // The vault file store on a 16 MiB vault text: save_vault (new file, flush to disk, rename) and
 // load_vault (whole read, UTF-8 check), in a scratch HOME below the temporary directory. Wall
-// time, since a save mostly waits for the disk.
+// time, since a save mostly waits for the disk. Then the reading of the envelope's members that
+// the unlock makes twice, on an envelope as the program writes it and on one that only the full
+// JSON parser reads (an escaped salt).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "storage/vault_envelope.h"
 #include "storage/vault_file_store.h"
 
 namespace {
@@ -97,5 +100,18 @@ void BM_LoadVault(benchmark::State& state) {
   report(state, text.size());
 }
 BENCHMARK(BM_LoadVault)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EnvelopeMember(benchmark::State& state) {
+  std::string text = envelope_of_size(kVaultSize);
+  if (state.range(0) == 1) text.replace(text.find("c2Fs"), 4, R"(c2\/s)");
+  for (auto _ : state) {
+    std::string unescaped;
+    auto member = lockwren::storage::envelope_member(text, "encryptedData", unescaped);
+    if (!member.ok() || !member.value()) state.SkipWithError("envelope_member failed");
+    benchmark::DoNotOptimize(member);
+  }
+  report(state, text.size());
+}
+BENCHMARK(BM_EnvelopeMember)->ArgName("escaped")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

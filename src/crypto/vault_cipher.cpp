@@ -37,6 +37,10 @@ aes_gcm::Key key_view(const SecretString& key) {
 
 Result<std::string> encrypt_data(std::string_view data, std::string_view key) {
   LOCKWREN_LOG_INFO(log::kTargetCrypto, "encrypt_data called");
+  return encrypt_text(data, key);
+}
+
+Result<std::string> encrypt_text(std::string_view data, std::string_view key) {
   SecretString raw_key;
   if (Status status = decode_master_key(key, raw_key); !status) return Error{status.error()};
 

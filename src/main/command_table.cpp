@@ -16,8 +16,11 @@
 #include "crypto/vault_cipher.h"
 #include "format/kdbx_import.h"
 #include "main/browser_commands.h"
+#include "main/held_document.h"
 #include "main/settings.h"
 #include "main/ssh_key_commands.h"
+#include "main/vault_opening.h"
+#include "main/vault_sealing.h"
 #include "storage/vault_file_store.h"
 
 namespace lockwren {
@@ -58,7 +61,6 @@ std::function<CommandAnswer(const std::string&, std::string)>& file_save_action(
   return action;
 }
 
-// The page pads the call with an argument `filler` (invokePadded in ui/bridge.ts); it is not read.
 CommandAnswer save_file(const ArgReader& args) {
   LOCKWREN_LOG_INFO(log::kTargetRoot, "save_file called");
   const std::string name = args.string("name");
@@ -75,7 +77,7 @@ CommandAnswer not_found(std::string_view name) {
 
 }  // namespace
 
-const std::array<Command, 21> kCommands = {{
+const std::array<Command, 25> kCommands = {{
     {"vault_exists", [](const ArgReader&) { return success(storage::vault_exists()); }},
     {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); },
      true},
@@ -84,8 +86,28 @@ const std::array<Command, 21> kCommands = {{
        const std::string data = args.string("data");
        return from_result(storage::save_vault(data), as_null);
      }},
+    {"seal_vault",
+     [](const ArgReader& args) {
+       crypto::SecretString data(args.string("data"));
+       const crypto::SecretString key(args.string("key"));
+       const std::string salt = args.string("salt");
+       std::optional<std::string> hold = args.optional_string("hold");
+       return from_result(seal_vault(std::move(data), key.bytes(), salt, std::move(hold)), as_null);
+     }},
+    // `changes` against the text held under `base` (document_changes.h).
+    {"seal_vault_changes",
+     [](const ArgReader& args) {
+       const std::string base = args.string("base");
+       const crypto::SecretString changes(args.string("changes"));
+       const std::uint64_t length = args.unsigned_integer("length");
+       const crypto::SecretString key(args.string("key"));
+       const std::string salt = args.string("salt");
+       std::string hold = args.string("hold");
+       return from_result(
+           seal_vault_changes(base, changes.bytes(), length, key.bytes(), salt, std::move(hold)),
+           as_null);
+     }},
     {"get_log_path", [](const ArgReader&) { return success(log::get_log_path()); }},
-    // Padded by the page like save_file: its argument `filler` is not read.
     {"derive_key",
      [](const ArgReader& args) {
        const crypto::SecretString password(args.string("password"));
@@ -104,6 +126,13 @@ const std::array<Command, 21> kCommands = {{
        const std::string encrypted = args.string("encryptedData");
        const crypto::SecretString key(args.string("key"));
        return from_result(crypto::decrypt_data(encrypted, key.bytes()), as_string);
+     }},
+    // The unlock's two: the file and its encrypted text stay on this side.
+    {"read_vault_salt", [](const ArgReader&) { return from_result(read_vault_salt(), as_object); }},
+    {"open_vault",
+     [](const ArgReader& args) {
+       const crypto::SecretString key(args.string("key"));
+       return from_result(open_vault(key.bytes()), as_object);
      }},
     {"generate_password",
      [](const ArgReader& args) {
@@ -151,6 +180,7 @@ const std::array<Command, 21> kCommands = {{
        agent::process_key_ring().clear();
        agent::process_signature_prompts().refuse_all();
        lock_browser();
+       forget_document_text();
        if (const std::function<void()>& action = vault_locked_action()) action();
        return success(nullptr);
      }},

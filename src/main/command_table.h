@@ -1,4 +1,4 @@
-// The command table: the twenty-one named commands that the web content may call, each with the
+// The command table: the twenty-five named commands that the web content may call, each with the
 // reading of its arguments and its body. Both the window's bridge and the lockwren-invoke tool go
 // through `handle_call`.
 #pragma once
@@ -29,7 +29,7 @@ struct Command {
   void (*run_later)(const ArgReader& args, std::function<void(CommandAnswer)> done) = nullptr;
 };
 
-extern const std::array<Command, 21> kCommands;
+extern const std::array<Command, 25> kCommands;
 
 // What `lock_vault` does besides answering null: the program that runs the window sets it (it
 // clears the selections and gives the page a new web process); elsewhere it does nothing.

@@ -13,11 +13,34 @@ constexpr const char* kHintTarget = "x-kde-passwordManagerHint";
 constexpr guint kTextInfo = 0;
 constexpr guint kHintInfo = 1;
 
+constexpr const char* kRefusesUnanswered = "lockwren-refuses-unanswered";
+
 // One text request in flight: the guard and the ownership generation it was asked in.
 struct TextRequest {
   ClipboardGuard* guard;
   unsigned generation;
 };
+
+// GTK answers a selection request only while it still holds that selection: one that was on its
+// way when the selection was let go (the delay, a lock) gets no answer at all, and the program
+// asking waits for ever. Runs after GTK's own handler, and only when that one left the request
+// unanswered: it is refused, as if it had come a moment later.
+gboolean refuse_unanswered(GtkWidget* widget, GdkEventSelection* event, gpointer) {
+  if (event->requestor == nullptr) return FALSE;  // the asking window is gone: nobody to answer
+  gdk_selection_send_notify_for_display(gtk_widget_get_display(widget), event->requestor,
+                                        event->selection, event->target, GDK_NONE, event->time);
+  return TRUE;
+}
+
+// `owner`, a window of this process that holds a selection, belongs to the widget that GTK's
+// clipboards offer through (the guard's and the web view's alike); it refuses what GTK leaves.
+void refuse_unanswered_requests(GdkWindow* owner) {
+  gpointer data = nullptr;
+  gdk_window_get_user_data(owner, &data);
+  if (data == nullptr || g_object_get_data(G_OBJECT(data), kRefusesUnanswered) != nullptr) return;
+  g_signal_connect_after(data, "selection-request-event", G_CALLBACK(refuse_unanswered), nullptr);
+  g_object_set_data(G_OBJECT(data), kRefusesUnanswered, GINT_TO_POINTER(1));
+}
 
 }  // namespace
 
@@ -54,9 +77,10 @@ void ClipboardGuard::on_owner_change(GtkClipboard* clipboard, GdkEventOwnerChang
                                      gpointer self) {
   auto* guard = static_cast<ClipboardGuard*>(self);
   guard->generation_ += 1;
-  if (gtk_clipboard_get_owner(clipboard) == guard->owner_) return;
   GdkWindow* owner = event->owner;
   if (owner == nullptr || gdk_window_get_window_type(owner) == GDK_WINDOW_FOREIGN) return;
+  refuse_unanswered_requests(owner);
+  if (gtk_clipboard_get_owner(clipboard) == guard->owner_) return;
   gtk_clipboard_request_text(clipboard, on_text, new TextRequest{guard, guard->generation_});
 }
 

@@ -3,7 +3,8 @@
 // guard of that selection takes the text over, offers it again marked as a secret for clipboard
 // history managers (x-kde-passwordManagerHint: secret), and clears it after a delay, when asked
 // (the vault was locked) and when the program ends, but only while the selection still holds that
-// text: whatever another program put there since stays.
+// text: whatever another program put there since stays. Every request for a selection that this
+// program held is answered, also one that arrives as the selection is let go: it is refused.
 #pragma once
 
 #include <gtk/gtk.h>

@@ -12,13 +12,14 @@
 //    start into the isolated world `web.bridge_world` of the top frame of pages matching
 //    `web.page_pattern`, and nowhere else. Each POST request of `web.scheme` from the current view
 //    goes to `hooks.message` as a web::BridgeRequest: the view's page, the request's URL, its
-//    Referer header and its body, read as bytes into a buffer that is wiped after the call; the
-//    text that the hook hands its reply begins the response body, from a buffer wiped once the
-//    view lets go of it; the body may go on with filler after the length that the header
-//    web::kAnswerLengthHeader gives. No call or answer becomes a script string in this process. A
-//    POST from any other view fails, and so does one whose reply is nothing (its page is gone).
-//    Requests arrive on the main thread, one at a time; the reply may come later, on the main
-//    thread too, and requests go on arriving meanwhile.
+//    Referer header and its body's message (CallBody: filler after it is skipped, never kept),
+//    read as bytes into a buffer that is wiped after the call; the text that the hook hands its
+//    reply begins the response body, from a buffer wiped once the view lets go of it; the body
+//    may go on with filler after the length that the header web::kAnswerLengthHeader gives. No
+//    call or answer becomes a script string in this process. A POST from any other view fails,
+//    and so does one whose reply is nothing (its page is gone). Requests arrive on the main
+//    thread, one at a time; the reply may come later, on the main thread too, and requests go on
+//    arriving meanwhile.
 //  - Once the window exists and its view has drawn the start page's first frame (or that page's
 //    load has ended, and at the latest two seconds after the window), and always before the first
 //    message, it calls `hooks.setup` with what the program may ask of the window from then on

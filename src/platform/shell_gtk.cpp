@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "platform/no_network_gtk.h"
 #include "platform/shell.h"
 #include "platform/single_instance_gtk.h"
+#include "web/bridge_message.h"
 #include "web/bridge_relay.h"
 
 namespace lockwren::platform {
@@ -114,26 +116,23 @@ void fail_request(WebKitURISchemeRequest* request, GIOErrorEnum code, const char
   g_error_free(error);
 }
 
-// The whole request body, read into a buffer that leaves no copy behind as it grows: it holds a
-// password, a key or the vault's clear text. Nothing when the stream fails.
-std::optional<std::string> read_body(GInputStream* stream) {
-  std::string body(16 * 1024, '\0');
-  std::size_t used = 0;
+// The whole request body: its message kept in `body`, which leaves no copy of it behind (it holds
+// a password, a key or the vault's clear text), and any filler after it skipped, never kept. False
+// when the stream fails.
+bool read_body(GInputStream* stream, CallBody& body) {
   for (;;) {
-    if (used == body.size()) grow_wiping(body, body.size() * 2);
+    const std::span<char> room = body.room();
     GError* error = nullptr;
     const gssize read =
-        g_input_stream_read(stream, body.data() + used, body.size() - used, nullptr, &error);
+        room.empty() ? g_input_stream_skip(stream, G_MAXSSIZE, nullptr, &error)
+                     : g_input_stream_read(stream, room.data(), room.size(), nullptr, &error);
     if (read < 0) {
       g_error_free(error);
-      wipe(body);
-      return std::nullopt;
+      return false;
     }
-    if (read == 0) break;
-    used += static_cast<std::size_t>(read);
+    if (read == 0) return true;
+    if (!room.empty()) body.received(static_cast<std::size_t>(read));
   }
-  body.resize(used);
-  return body;
 }
 
 // The request that a call came by, held until its answer goes back: a command that runs apart
@@ -195,9 +194,10 @@ void answer_bridge(Shell* shell, WebKitURISchemeRequest* request) {
   }
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  std::optional<std::string> body = stream != nullptr ? read_body(stream) : std::string();
+  CallBody body;
+  const bool read = stream == nullptr || read_body(stream, body);
   if (stream != nullptr) g_object_unref(stream);
-  if (!body) {
+  if (!read) {
     fail_request(request, G_IO_ERROR_FAILED, "the call could not be read");
     return;
   }
@@ -206,9 +206,9 @@ void answer_bridge(Shell* shell, WebKitURISchemeRequest* request) {
   auto pending = std::make_shared<PendingRequest>(request);
   shell->hooks->message(
       {text_of(webkit_web_view_get_uri(shell->view)),
-       text_of(webkit_uri_scheme_request_get_uri(request)), text_of(referrer), *body},
+       text_of(webkit_uri_scheme_request_get_uri(request)), text_of(referrer),
+       body.message().value_or(std::string_view())},
       [pending](std::optional<std::string> answer) { pending->finish(std::move(answer)); });
-  wipe(*body);
 }
 
 void serve_content(WebKitURISchemeRequest* request, gpointer data) {

@@ -20,6 +20,25 @@ bool exists_following_links(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+// The whole vault file as UTF-8 text; `reading` opens the log line that names the path, and
+// `failed` the one of a failure.
+Result<std::string> read_vault_file(std::string_view reading, std::string_view failed) {
+  const std::filesystem::path path = vault_file_path();
+  LOCKWREN_LOG_INFO(kTargetStorage, reading, utf8::to_quoted(path.native()));
+  if (!exists_following_links(path)) {
+    LOCKWREN_LOG_INFO(kTargetStorage, "Vault file does not exist");
+    return Error{"Vault does not exist"};
+  }
+  Result<std::string> content = read_whole_file(path, kMaxVaultFileSize);
+  if (content.ok() && utf8::validate(content.value())) {
+    content = Error{"stream did not contain valid UTF-8"};
+  }
+  if (!content.ok()) {
+    LOCKWREN_LOG_ERROR(kTargetStorage, failed, content.error());
+  }
+  return content;
+}
+
 }  // namespace
 
 std::filesystem::path get_vault_dir() { return places::data_dir(); }
@@ -33,20 +52,11 @@ bool vault_exists() {
 }
 
 Result<std::string> load_vault() {
-  const std::filesystem::path path = vault_file_path();
-  LOCKWREN_LOG_INFO(kTargetStorage, "Loading vault from: ", utf8::to_quoted(path.native()));
-  if (!exists_following_links(path)) {
-    LOCKWREN_LOG_INFO(kTargetStorage, "Vault file does not exist");
-    return Error{"Vault does not exist"};
-  }
-  Result<std::string> content = read_whole_file(path, kMaxVaultFileSize);
-  if (content.ok() && utf8::validate(content.value())) {
-    content = Error{"stream did not contain valid UTF-8"};
-  }
-  if (!content.ok()) {
-    LOCKWREN_LOG_ERROR(kTargetStorage, "Failed to load vault: ", content.error());
-  }
-  return content;
+  return read_vault_file("Loading vault from: ", "Failed to load vault: ");
+}
+
+Result<std::string> reload_vault() {
+  return read_vault_file("Reading vault again from: ", "Failed to read vault again: ");
 }
 
 Status save_vault(std::string_view data) {

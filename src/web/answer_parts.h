@@ -19,7 +19,9 @@ namespace lockwren::web {
 // Smaller answers cross whole: below this the further requests cost about what they save (the
 // interface bench at 10,000 + 10,000 records).
 inline constexpr std::size_t kPartsFromSize = 12 * 1024 * 1024;
-inline constexpr std::size_t kPartCount = 4;
+// Eight side by side bring the 23 MiB document of 50,000 + 50,000 records across some 20 ms
+// sooner than four (open_vault, timed in the page).
+inline constexpr std::size_t kPartCount = 8;
 
 class AnswerParts {
  public:

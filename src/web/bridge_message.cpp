@@ -1,5 +1,7 @@
 #include "web/bridge_message.h"
 
+#include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "core/wipe.h"
@@ -32,7 +34,71 @@ Split split(std::string_view message) {
   return parts;
 }
 
+constexpr std::size_t kFirstBlock = 16 * 1024;
+constexpr char kFrameMark = 'F';
+// "F", at most 19 digits (any length a body may have) and the line break.
+constexpr std::size_t kLongestFrameLine = 21;
+
 }  // namespace
+
+CallBody::CallBody() : buffer_(kFirstBlock, '\0') {}
+
+CallBody::~CallBody() { wipe(buffer_); }
+
+std::span<char> CallBody::room() {
+  if (frame_ == Frame::Broken) return {};
+  std::size_t end = buffer_.size() * 2;
+  if (frame_ == Frame::Framed) {
+    if (used_ >= from_ + length_) return {};
+    end = std::min(end, from_ + length_);
+  }
+  if (used_ == buffer_.size()) grow_wiping(buffer_, end);
+  return {buffer_.data() + used_, std::min(buffer_.size(), std::max(end, used_)) - used_};
+}
+
+void CallBody::received(std::size_t count) {
+  used_ += count;
+  if (frame_ == Frame::Unknown) read_frame();
+}
+
+void CallBody::read_frame() {
+  if (used_ == 0) return;
+  if (buffer_[0] != kFrameMark) {
+    frame_ = Frame::None;
+    return;
+  }
+  const std::string_view seen(buffer_.data(), std::min(used_, kLongestFrameLine));
+  const std::size_t end = seen.find('\n');
+  if (end == std::string_view::npos) {
+    if (seen.size() == kLongestFrameLine) frame_ = Frame::Broken;
+    return;
+  }
+  const std::string_view digits = seen.substr(1, end - 1);
+  // Digits alone: from_chars takes no sign or space.
+  const auto [last, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length_);
+  if (digits.empty() || error != std::errc() || last != digits.data() + digits.size()) {
+    frame_ = Frame::Broken;
+    return;
+  }
+  frame_ = Frame::Framed;
+  from_ = end + 1;
+}
+
+std::optional<std::string_view> CallBody::message() const {
+  const std::string_view body(buffer_.data(), used_);
+  switch (frame_) {
+    case Frame::Unknown:  // an empty body, or the start of a frame line that ended early
+      return body.empty() ? std::optional(body) : std::nullopt;
+    case Frame::None:
+      return body;
+    case Frame::Framed:
+      if (used_ < from_ + length_) return std::nullopt;
+      return body.substr(from_, length_);
+    case Frame::Broken:
+      break;
+  }
+  return std::nullopt;
+}
 
 json read_header(std::string_view message) { return split(message).header; }
 

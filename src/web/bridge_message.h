@@ -8,16 +8,50 @@
 // An answer is {"id":N,"ok":true,"value":...} or {"id":N,"ok":false,"error":"..."}; a result that
 // is a string comes as the header {"id":N,"ok":true,"text":true}, a line break and the string as
 // it is. The id is the call's, whatever it was.
+//
+// A call's body is its message alone, or, for a call that the page asked the relay to pad (so that
+// WebKit's copy of it gets pages of its own), the line "F<length>", the message of that many bytes
+// and filler to the body's end, which is skipped unread. A body that starts with "F" and is not so
+// framed holds no message.
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "web/command_answer.h"
 
 namespace lockwren {
+
+// A call's body as it is read off its stream, in blocks: the message is kept, in a buffer that
+// leaves no copy behind as it grows and is wiped at the end, and filler is never kept.
+class CallBody {
+ public:
+  CallBody();
+  CallBody(const CallBody&) = delete;
+  CallBody& operator=(const CallBody&) = delete;
+  ~CallBody();
+
+  // Where the next bytes read go; empty once the rest of the body is filler, to be skipped.
+  std::span<char> room();
+  // `count` bytes were read into room().
+  void received(std::size_t count);
+  // The message, once the whole body is read: the body itself, or what a framed body frames;
+  // nothing when it is framed wrongly or ends before its message does.
+  std::optional<std::string_view> message() const;
+
+ private:
+  void read_frame();
+
+  std::string buffer_;
+  std::size_t used_ = 0;
+  enum class Frame { Unknown, None, Framed, Broken } frame_ = Frame::Unknown;
+  std::size_t from_ = 0;    // where a framed message starts
+  std::size_t length_ = 0;  // and its length
+};
 
 struct BridgeCall {
   nlohmann::json id;  // echoed in the answer; null when the call had none

@@ -123,6 +123,53 @@ test('locking clears the clipboard and the primary selection at once, and only w
   await waitFor(() => offered() === null && offered('UTF8_STRING', 'primary') === null, 'both to be cleared', 10_000);
 });
 
+// Reads a selection in the background: resolves with xclip's text, null when it was refused, or
+// 'no answer' once `stop()` ended a read that was never answered.
+function readLater(selection) {
+  const reader = spawn('xclip', ['-o', '-selection', selection], {
+    env: { ...process.env, DISPLAY: display.name },
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  others.push(reader);
+  let text = '';
+  reader.stdout.on('data', (d) => (text += d));
+  const answered = new Promise((resolve) =>
+    reader.on('close', (code, signal) => resolve(signal !== null ? 'no answer' : code === 0 ? text : null)),
+  );
+  return { answered, stop: () => reader.kill('SIGKILL') };
+}
+
+// Every request for a selection gets an answer, also one that waits in the program's queue
+// while the delay lets go of the selection: the program is held still past the delay with
+// three reads waiting, so that it answers the first before its delay clears and the others after.
+for (const selection of ['clipboard', 'primary']) {
+  test(`reads of the ${selection} that wait while the delay clears it are all answered`, async () => {
+    const app = await copiedPassword();
+    if (selection === 'primary') {
+      await waitFor(() => offered() === null, 'the clipboard to be cleared', 20_000);
+      await selectRevealedPassword(app.session);
+      await waitFor(() => offered('UTF8_STRING', selection) === PASSWORD, 'the selected password in the primary selection');
+    }
+
+    const pid = Number(app.read('pid'));
+    process.kill(pid, 'SIGSTOP');
+    let reads;
+    try {
+      await sleep((DELAY_SECONDS + 1) * 1000);
+      reads = [readLater(selection), readLater(selection), readLater(selection)];
+      await sleep(500);
+    } finally {
+      process.kill(pid, 'SIGCONT');
+    }
+    const bound = setTimeout(() => reads.forEach((read) => read.stop()), 10_000);
+    const answers = await Promise.all(reads.map((read) => read.answered));
+    clearTimeout(bound);
+    assert.ok(!answers.includes('no answer'), `answers: ${JSON.stringify(answers)}`);
+    assert.ok(answers.includes(null), `some read comes after the clearing: ${JSON.stringify(answers)}`);
+    assert.ok(answers.every((answer) => answer === null || answer === PASSWORD), `answers: ${JSON.stringify(answers)}`);
+  });
+}
+
 // Selects the whole text of an input from the keyboard (a click in it, then Ctrl+A). Resolves
 // with the range the input reported as selected: the web view drops the selection again once the
 // primary selection is taken over (as the program does with what the page selects).

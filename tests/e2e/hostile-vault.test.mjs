@@ -84,8 +84,8 @@ function linkToDirectory(file) {
 }
 
 // What the log ends with after an attempt: how far into the unlock each file gets.
-const PARSE = /\[INFO\] Loading vault from: /; // the page could not read the envelope
-const ARGUMENT = /\[INFO\] Key derived successfully$/; // decrypt_data refused a missing argument
+const PARSE = /\[ERROR\] Failed to read the vault envelope: Vault file is not JSON$/;
+const NO_TEXT = /\[ERROR\] The vault envelope has no encryptedData text$/; // after the key
 const CIPHER = /\[ERROR\] Decryption failed \(wrong password\?\): aead::Error$/;
 const DOCUMENT = /\[INFO\] Data decrypted successfully$/; // the page refused the document
 const DIRECTORY = /\[ERROR\] Failed to load vault: Is a directory \(os error 21\)$/;
@@ -105,11 +105,11 @@ const cases = [
     () => Buffer.from([0x7b, 0x22, 0xff, 0xfe, 0x22, 0x7d]),
     /\[ERROR\] Failed to load vault: stream did not contain valid UTF-8$/,
   ],
-  ['a JSON array', () => '[1,2,{"salt":"c2FsdA"}]', ARGUMENT],
+  ['a JSON array', () => '[1,2,{"salt":"c2FsdA"}]', NO_TEXT],
   // Without a salt text the key comes from a fresh salt, which opens nothing.
   ['an object without salt', () => envelope({ encryptedData: sound }), CIPHER],
   ['salt a number', () => envelope({ salt: 1234, encryptedData: sound }), CIPHER],
-  ['without encryptedData', () => envelope({ salt }), ARGUMENT],
+  ['without encryptedData', () => envelope({ salt }), NO_TEXT],
   ['encryptedData cut short', () => envelope({ salt, encryptedData: sound.slice(0, -8) }), CIPHER],
   ['one bit flipped in encryptedData', () => envelope({ salt, encryptedData: flipBit(sound, 20) }), CIPHER],
   ['a document that is an array', () => envelope({ salt, encryptedData: sealed['[1,2]'] }), DOCUMENT, DAMAGED],

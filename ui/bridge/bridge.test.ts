@@ -105,17 +105,23 @@ describe('invokePadded', () => {
     document.removeEventListener('lockwren-invoke', capture)
   })
 
-  const large = 'x'.repeat(PADDED_CALL_MIN_LENGTH + 1)
   it.each([
-    ['a small secret', { password: '密码 pw', salt: null }, PADDED_CALL_MIN_LENGTH - 5],
-    ['the longest text counted, not the sum', { name: 'a.csv', content: 'c'.repeat(3000) }, PADDED_CALL_MIN_LENGTH - 3000],
-    ['a text already large enough', { content: large }, 0],
-  ])('%s: the call carries the arguments unchanged and spaces up to the length', (_, args, fillerLength) => {
+    ['a small secret', { password: '密码 pw', salt: null }],
+    ['a long text', { name: 'a.csv', content: 'c'.repeat(3000) }],
+  ])('%s: the call carries the arguments unchanged and asks the relay to pad it', (_, args) => {
     void invokePadded('some_command', args)
-    const [request] = requests as [Request]
-    const { filler, ...rest } = request.args
-    expect(rest).toEqual(args)
-    expect(filler).toBe(' '.repeat(fillerLength))
+    const [request] = requests as [Request & { padTo?: number }]
+    expect(request.args).toEqual(args)
+    expect(request.padTo).toBe(PADDED_CALL_MIN_LENGTH)
+  })
+
+  it('writes no filler of its own: the call it hands the relay is small', () => {
+    const details: string[] = []
+    const record = (event: Event) => details.push((event as CustomEvent<string>).detail)
+    document.addEventListener('lockwren-invoke', record)
+    void invokePadded('derive_key', { password: 'pw', salt: null })
+    document.removeEventListener('lockwren-invoke', record)
+    expect(details[0]!.length).toBeLessThan(200)
   })
 
   it('answers as invoke does', async () => {

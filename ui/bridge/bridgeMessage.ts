@@ -6,6 +6,8 @@
 // texts of megabytes thus cross unescaped. An answer is the JSON header
 // {"id":N,"ok":true,"value":...} or {"id":N,"ok":false,"error":"..."}, or, for a
 // string result, {"id":N,"ok":true,"text":true}, a line break and the string.
+// A call whose header names "padTo":N crosses padded to N bytes by the relay
+// (relay.js), with filler that the native side skips unread.
 
 /** Texts shorter than this go inside the header; escaping them costs nothing worth saving. */
 export const RAW_TEXT_MIN = 1024
@@ -14,6 +16,7 @@ export interface Call {
   id: number
   name: string
   args: Record<string, unknown>
+  padTo?: number
 }
 
 export type Answer = { id: number; ok: true; value: unknown } | { id: number; ok: false; error: string }
@@ -58,10 +61,11 @@ function rawTextKey(args: Record<string, unknown>): string | null {
 /** Writes a call; every text in it is well-formed (see wellFormed). */
 export function writeCall(call: Call): string {
   const args = wellFormedArgs(call.args)
+  const padding = call.padTo === undefined ? {} : { padTo: call.padTo }
   const key = rawTextKey(args)
-  if (key === null) return JSON.stringify({ id: call.id, name: call.name, args })
+  if (key === null) return JSON.stringify({ id: call.id, name: call.name, args, ...padding })
   const text = args[key] as string
-  const header = JSON.stringify({ id: call.id, name: call.name, args: { ...args, [key]: '' }, text: key })
+  const header = JSON.stringify({ id: call.id, name: call.name, args: { ...args, [key]: '' }, text: key, ...padding })
   return header + '\n' + text
 }
 

@@ -106,6 +106,23 @@
     }
     return header(id, members) + (text === null ? '' : '\n' + text);
   };
+  // A call that the page asks to be padded ("padTo":N) crosses as the line "F<length>", the
+  // call's bytes and zeros up to N bytes in all (../../src/web/bridge_message.h), so that WebKit's
+  // copy of it gets pages of its own, which go back to the system when it is freed. The zeros
+  // are a typed array's own: no script string, and nothing that the native side reads.
+  const PAD_MOST = 64 * 1024 * 1024;
+  /** @param {unknown} padTo */
+  const isPadding = (padTo) => padTo === undefined || (Number.isSafeInteger(padTo) && Number(padTo) >= 0 && Number(padTo) <= PAD_MOST);
+  /** @param {string} message @param {number | undefined} padTo @returns {Uint8Array<ArrayBuffer>} */
+  const bodyOf = (message, padTo) => {
+    const bytes = encoder.encode(message);
+    const line = encoder.encode(`F${bytes.length}\n`);
+    if (padTo === undefined || line.length + bytes.length >= padTo) return bytes;
+    const body = new Uint8Array(padTo);
+    body.set(line);
+    body.set(bytes, line.length);
+    return body;
+  };
   /** @param {Uint8Array<ArrayBuffer>} body @returns {Promise<Uint8Array>} */
   const request = async (body) => {
     const response = await fetch(bridgeUrl, {
@@ -124,9 +141,9 @@
   // "P<token>,<count>,<size>", and the others are fetched side by side, for several responses
   // cross faster than one.
   const PARTS = /^P(\d+),(\d+),(\d+)$/;
-  /** @param {string} message @returns {Promise<Uint8Array>} */
-  const post = async (message) => {
-    const first = await request(encoder.encode(message));
+  /** @param {string} message @param {number | undefined} padTo @returns {Promise<Uint8Array>} */
+  const post = async (message, padTo) => {
+    const first = await request(bodyOf(message, padTo));
     if (first[0] !== 0x50) return first;
     const end = first.indexOf(10);
     const line = PARTS.exec(decoder.decode(first.subarray(0, Math.max(end, 0))));
@@ -142,12 +159,12 @@
     return whole;
   };
   // A call as the page's client writes it (an id, a name, arguments that are all texts or null,
-  // and the name of the text argument when a text follows) goes on unchanged, so a text of
-  // megabytes is not copied here. Any other call is written anew: the native side then reads the
-  // same as from a call the page's client would have written.
+  // the name of the text argument when a text follows, and the length to pad to) goes on
+  // unchanged, so a text of megabytes is not copied here. Any other call is written anew: the
+  // native side then reads the same as from a call the page's client would have written.
   /** @param {Record<string, unknown>} call */
   const asWritten = (call) =>
-    Object.keys(call).every((key) => ['id', 'name', 'args', 'text'].includes(key)) &&
+    Object.keys(call).every((key) => ['id', 'name', 'args', 'text', 'padTo'].includes(key)) &&
     isPlainObject(call.args) &&
     Object.values(call.args).every((value) => value === null || typeof value === 'string');
   /** @param {Record<string, unknown>} call @param {boolean} hasText */
@@ -193,8 +210,9 @@
     /** @param {string} error */
     const refuse = (error) => reply(header(id, { ok: false, error }));
     // A call without a name, a text that the header does not name (or names for arguments that are
-    // no object) and a named text that does not follow are refused here.
-    if (!isCall(call, hasText)) {
+    // no object), a named text that does not follow and a length to pad to that is no whole number
+    // of bytes up to PAD_MOST are refused here.
+    if (!isCall(call, hasText) || !isPadding(call.padTo)) {
       refuse('invalid command message');
       return;
     }
@@ -210,7 +228,8 @@
       return header(id, splice ? { ...written, splice } : written) + (rest === null ? '' : '\n' + rest);
     };
     const apart = APART.includes(String(call.name));
-    const send = async () => reply(received(await post(message(!apart)), id));
+    const padTo = /** @type {number | undefined} */ (call.padTo);
+    const send = async () => reply(received(await post(message(!apart), padTo), id));
     const sent = () =>
       send().catch((/** @type {{ message?: unknown } | undefined} */ error) =>
         refuse(String(error && error.message !== undefined ? error.message : error)),

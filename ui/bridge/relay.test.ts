@@ -2,7 +2,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import relaySource from './relay.js?raw'
 import table from '../../tests/bridge-cases.json'
 import sharedTextTable from '../../tests/shared-text-cases.json'
-import { invoke } from './bridge'
+import { invoke, invokePadded, PADDED_CALL_MIN_LENGTH } from './bridge'
 import { parseHeader, readAnswer } from './bridgeMessage'
 import { readCall, writeAnswer } from '../testing/bridgeWire'
 
@@ -15,6 +15,16 @@ interface BridgeCase {
 }
 
 const cases = table.cases as BridgeCase[]
+
+// A call's body: `body`, then `filler` zero bytes; `message` is what the native side reads of it.
+interface BodyCase {
+  label: string
+  message: string | null
+  body: string
+  filler: number
+}
+
+const bodies = table.bodies as BodyCase[]
 
 // Where the program sends this relay's calls; the relay is given it in its slot.
 const BRIDGE_URL = 'lockwren://app/bridge/00112233445566778899aabbccddeeff'
@@ -167,6 +177,53 @@ describe('the way to the native side', () => {
     expect(init?.body).toBeInstanceOf(Uint8Array) // bytes, never a text the program's process would hold
     expect(posted[0] === call).toBe(true) // its UTF-8 bytes read back are the call as sent
     expect(replies).toEqual([`{"id":81,"ok":true,"text":true}\n${text}`])
+  })
+
+  const bytesOf = (body: RequestInit['body']) => body as Uint8Array
+  const isZeros = (bytes: Uint8Array) => bytes.every((byte) => byte === 0)
+
+  // The bodies of the shared table that this relay makes: those of a call that asks for padding.
+  it.each(bodies.filter((c) => c.message?.includes('"padTo"')).map((c) => [c.label, c] as const))(
+    'pads a call that asks for it: %s',
+    async (_, c) => {
+      send(c.message)
+      await settle()
+      const body = bytesOf(requests[0]!.init?.body)
+      const head = new TextEncoder().encode(c.body)
+      expect(body.length).toBe(head.length + c.filler)
+      expect(body.subarray(0, head.length)).toEqual(head)
+      expect(isZeros(body.subarray(head.length))).toBe(true)
+      expect(replies).toHaveLength(1)
+    },
+  )
+
+  // The native side's reading of a body (../../src/web/bridge_message.h), as far as these tests need.
+  const messageOf = (body: Uint8Array) => {
+    const text = new TextDecoder().decode(body)
+    const frame = /^F(\d+)\n/.exec(text)
+    if (!frame) return text
+    const start = frame[0].length
+    return new TextDecoder().decode(body.subarray(start, start + Number(frame[1])))
+  }
+
+  it.each([
+    ['a small secret', { password: '密码 pw', salt: null }, PADDED_CALL_MIN_LENGTH],
+    ['a long text', { name: 'a.csv', content: '中'.repeat(3000) }, PADDED_CALL_MIN_LENGTH],
+    ['a text already as long', { name: 'a.csv', content: 'x'.repeat(PADDED_CALL_MIN_LENGTH) }, PADDED_CALL_MIN_LENGTH + 200],
+  ])('sends a padded call with %s as its bytes and zeros after them, and answers it as any', async (_, args, length) => {
+    answerNative = async () => {
+      const call = readCall(messageOf(bytesOf(requests.at(-1)!.init?.body)))
+      return writeAnswer(call ? { id: call.id, ok: true, value: Object.keys(call.args) } : { id: 0, ok: false, error: 'unread' })
+    }
+    const answered = invokePadded<string[]>('save_file', args)
+    await settle()
+    const body = bytesOf(requests[0]!.init?.body)
+    expect(body.length).toBeGreaterThanOrEqual(PADDED_CALL_MIN_LENGTH)
+    expect(body.length).toBeLessThanOrEqual(length)
+    const message = messageOf(body)
+    expect(readCall(message)?.args).toEqual(args) // no argument of filler
+    expect(isZeros(body.subarray(new TextEncoder().encode(message).length + 40))).toBe(true)
+    await expect(answered).resolves.toEqual(Object.keys(args))
   })
 
   it('reads only the announced length of an answer that filler follows', async () => {

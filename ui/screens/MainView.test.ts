@@ -236,7 +236,7 @@ describe('cards', () => {
     answerConfirm(true)
     await openCardMenu(screen, 0, 'delete')
     expect(h.store.entries.map((e) => e.id)).toEqual(['b'])
-    expect(h.relay.names()).toEqual(['encrypt_data', 'save_vault'])
+    expect(h.relay.names()).toEqual(['seal_vault'])
     expect(screen.toasts()).toEqual(['已删除'])
   })
 
@@ -268,11 +268,11 @@ describe('cards', () => {
   it('shows no toast when a confirmed server deletion fails', async () => {
     const screen = await mountMain(h, documentOf({ servers: [server('s')] }))
     await selectTab(screen, 'server')
-    h.relay.on('save_vault', fail('No space left on device (os error 28)'))
+    h.relay.on('seal_vault', fail('No space left on device (os error 28)'))
     const confirm = answerConfirm(true)
     await openCardMenu(screen, 0, 'delete')
     expect(confirm.mock.calls[0]![0]).toBe('确定删除此服务器吗？')
-    expect(h.relay.names()).toEqual(['encrypt_data', 'save_vault'])
+    expect(h.relay.names()).toEqual(['seal_vault'])
     expect(screen.toasts()).toEqual([])
   })
 })

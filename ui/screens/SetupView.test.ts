@@ -4,7 +4,8 @@ import ElementPlus, { ElMessage } from 'element-plus'
 import { getActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createMemoryHistory, createRouter, type Router } from 'vue-router'
-import { fail, fillerBeside } from '../testing/relayDouble'
+import { PADDED_CALL_MIN_LENGTH } from '../bridge/bridge'
+import { fail } from '../testing/relayDouble'
 import { gate, useVaultHarness } from '../testing/vaultHarness'
 import SetupView from './SetupView.vue'
 
@@ -117,7 +118,7 @@ describe('setup screen', () => {
     await press()
     expect(await messages()).toEqual(expected)
     const valid = expected.every((m) => m === '')
-    expect(h.relay.names()).toEqual(valid ? ['derive_key', 'encrypt_data', 'save_vault', 'set_browser_pairings'] : [])
+    expect(h.relay.names()).toEqual(valid ? ['derive_key', 'seal_vault', 'set_browser_pairings'] : [])
     expect(success).toHaveBeenCalledTimes(valid ? 1 : 0)
     expect(error).not.toHaveBeenCalled()
   })
@@ -166,13 +167,14 @@ describe('setup screen', () => {
     expect(success).toHaveBeenCalledWith('密码库创建成功！')
     expect(router.currentRoute.value.path).toBe('/vault')
     expect(h.store.isUnlocked).toBe(true)
-    expect(h.relay.callsOf('derive_key')[0]!.args).toEqual({ password: 'Abcdefgh1!', salt: null, filler: fillerBeside('Abcdefgh1!') })
+    expect(h.relay.callsOf('derive_key')[0]!.args).toEqual({ password: 'Abcdefgh1!', salt: null })
+    expect(h.relay.callsOf('derive_key')[0]!.padTo).toBe(PADDED_CALL_MIN_LENGTH)
     expect(h.native.storedDocument()).toBe('{"entries":[],"servers":[],"passwordGroups":[],"serverGroups":[]}')
   })
 
   it.each([
     ['derive_key', 'Failed to get hash'],
-    ['save_vault', 'Permission denied (os error 13)'],
+    ['seal_vault', 'Permission denied (os error 13)'],
   ])('a failing %s is reported with its error and leaves the fields as they were', async (command, text) => {
     h.relay.on(command, fail(text))
     await type('Abcdefgh1!', 'Abcdefgh1!')

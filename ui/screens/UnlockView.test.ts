@@ -124,7 +124,7 @@ describe('unlock screen', () => {
     expect(alert().text()).toBe('密码库文件已损坏，无法读取')
     expect(input().element.value).toBe('')
     expect(router.currentRoute.value.path).toBe('/unlock')
-    expect(h.relay.names()).not.toContain('save_vault')
+    expect(h.relay.names().filter((name) => name.startsWith('seal_vault'))).toEqual([])
     expect(h.native.file).toBe(file)
   })
 
@@ -178,9 +178,9 @@ describe('unlock screen', () => {
     show()
     await attempt('wrong')
     const held = gate()
-    h.relay.on('load_vault', async () => {
+    h.relay.on('read_vault_salt', async () => {
       await held.promise
-      return { ok: true, value: h.native.file }
+      return { ok: true, value: JSON.parse(h.native.file!).salt }
     })
     await input().setValue(PASSWORD)
     await button().trigger('click')
@@ -191,7 +191,7 @@ describe('unlock screen', () => {
     button().element.dispatchEvent(new MouseEvent('click', { bubbles: true }))
     held.open()
     await settle()
-    expect(h.relay.callsOf('load_vault')).toHaveLength(2)
+    expect(h.relay.callsOf('read_vault_salt')).toHaveLength(2)
     expect(success).toHaveBeenCalledTimes(1)
   })
 

@@ -8,13 +8,13 @@ export function readCall(detail: unknown): Call | null {
   if (typeof detail !== 'string') return null
   const parsed = parseHeader(detail)
   if (!parsed) return null
-  const { id, name, args, text: key } = parsed.header
+  const { id, name, args, text: key, padTo } = parsed.header
   if (typeof id !== 'number' || typeof name !== 'string') return null
   if (typeof args !== 'object' || args === null || Array.isArray(args)) return null
   if ((typeof key === 'string') !== (parsed.text !== null)) return null
   const readArgs = { ...(args as Record<string, unknown>) }
   if (typeof key === 'string') readArgs[key] = parsed.text
-  return { id, name, args: readArgs }
+  return typeof padTo === 'number' ? { id, name, args: readArgs, padTo } : { id, name, args: readArgs }
 }
 
 export function writeAnswer(answer: Answer): string {

@@ -1,5 +1,10 @@
 import { DEFAULT_SETTINGS, type NativeSettings } from '../features/settings/settings'
-import { RelayDouble, fail, ok } from './relayDouble'
+import { parseEnvelope, type StoredEnvelope } from '../vault/vaultDocument'
+import { applyDocumentChanges } from './documentChangesReader'
+import { RelayDouble, fail, ok, type Reply } from './relayDouble'
+
+/** What the native side answers for a vault file that is not JSON. */
+export const ENVELOPE_NOT_JSON = 'Vault file is not JSON'
 
 // A small in-memory model of the native commands behind the relay double:
 // one vault "file", a deterministic key derivation and a reversible
@@ -52,7 +57,17 @@ export class FakeNative {
         return ok([FakeNative.keyFor(String(args.password), salt), salt])
       })
       .on('encrypt_data', (args) => ok(this.seal(String(args.data), String(args.key))))
+      .on('seal_vault', (args) => this.sealVault(args))
+      .on('seal_vault_changes', (args) => this.sealVaultChanges(args))
       .on('decrypt_data', (args) => this.open(String(args.encryptedData), String(args.key)))
+      .on('read_vault_salt', () => this.readEnvelope((envelope) => ok(envelope.salt)))
+      .on('open_vault', (args) =>
+        this.readEnvelope((envelope) => {
+          if (envelope.encryptedData === null) return ok(null)
+          const opened = this.open(envelope.encryptedData, String(args.key))
+          return opened.ok ? opened : ok(null)
+        }),
+      )
       .on('generate_password', (args) => ok('x'.repeat(Number(args.length))))
       .on('load_settings', () => ok({ ...this.settings }))
       .on('save_settings', (args) => {
@@ -76,6 +91,7 @@ export class FakeNative {
         return ok(answer !== undefined)
       })
       .on('lock_vault', () => {
+        this.held = null
         this.lockBrowserRequests()
         return ok(null)
       })
@@ -114,6 +130,32 @@ export class FakeNative {
     return `key(${password}|${salt})`
   }
 
+  /** The document text held under its token since the last seal that named one. */
+  held: { token: string; text: string } | null = null
+
+  /** What seal_vault does: the document sealed under the key, written with the salt as the file. */
+  sealVault(args: Record<string, unknown>) {
+    const data = String(args.data)
+    const encryptedData = this.seal(data, String(args.key))
+    this.file = JSON.stringify({ salt: String(args.salt), encryptedData })
+    this.held = typeof args.hold === 'string' ? { token: args.hold, text: data } : null
+    return ok(null)
+  }
+
+  /**
+   * What seal_vault_changes does: seal_vault of the text that the changes make
+   * against the held one. It answers as seal_vault answers now, so a test that
+   * makes seal_vault fail or wait makes every save do so.
+   */
+  sealVaultChanges(args: Record<string, unknown>) {
+    const made =
+      this.held !== null && this.held.token === args.base
+        ? applyDocumentChanges(this.held.text, String(args.changes), Number(args.length))
+        : null
+    if (made === null) return fail('document changes do not fit the held document')
+    return this.relay.answerAs('seal_vault', { data: made, key: args.key, salt: args.salt, hold: args.hold })
+  }
+
   /** Writes a vault file holding the given document text under the password. */
   storeVault(password: string, documentText: string, salt = 'c2FsdHNhbHRzYWx0c2FsdA'): void {
     const encryptedData = this.seal(documentText, FakeNative.keyFor(password, salt))
@@ -124,6 +166,19 @@ export class FakeNative {
   storedDocument(): string {
     const envelope = JSON.parse(this.file ?? 'null') as { encryptedData: string }
     return unseal(envelope.encryptedData).data
+  }
+
+  // The file's envelope members as the native side reads them (a member that is not a string
+  // reads as null), or its failure.
+  private readEnvelope(answer: (envelope: StoredEnvelope) => Reply): Reply {
+    if (this.file === null) return fail('Vault does not exist')
+    let envelope: StoredEnvelope
+    try {
+      envelope = parseEnvelope(this.file)
+    } catch {
+      return fail(ENVELOPE_NOT_JSON)
+    }
+    return answer(envelope)
   }
 
   private freshSalt(): string {

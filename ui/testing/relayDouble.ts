@@ -14,6 +14,8 @@ export interface RecordedCall {
   args: Record<string, unknown>
   /** The argument object exactly as it was sent, member order included. */
   argsText: string
+  /** The length that the call asked the relay to pad it to (invokePadded), if any. */
+  padTo?: number
 }
 
 export const ok = (value: unknown = null): Reply => ({ ok: true, value })
@@ -39,12 +41,23 @@ export class RelayDouble {
     return this
   }
 
+  /** Answers as `name`'s handler does now, without recording a call. */
+  async answerAs(name: string, args: Record<string, unknown>): Promise<Reply> {
+    const handler = this.handlers.get(name)
+    return handler ? handler(args) : fail(`command ${name} not found`)
+  }
+
   names(): string[] {
     return this.calls.map((call) => call.name)
   }
 
   callsOf(name: string): RecordedCall[] {
     return this.calls.filter((call) => call.name === name)
+  }
+
+  /** The names of the calls padded as invokePadded pads them, in order. */
+  paddedNames(): string[] {
+    return this.calls.filter((call) => call.padTo === PADDED_CALL_MIN_LENGTH).map((call) => call.name)
   }
 
   clearCalls(): void {
@@ -55,7 +68,8 @@ export class RelayDouble {
     const request = readCall(detail)
     if (!request) throw new Error(`not a call: ${detail.slice(0, 200)}`)
     const argsText = JSON.stringify(request.args)
-    this.calls.push({ name: request.name, args: request.args, argsText })
+    const padding = request.padTo === undefined ? {} : { padTo: request.padTo }
+    this.calls.push({ name: request.name, args: request.args, argsText, ...padding })
     const handler = this.handlers.get(request.name)
     const reply = handler ? await handler(request.args) : fail(`command ${request.name} not found`)
     const answer: Answer = reply.ok
@@ -64,9 +78,4 @@ export class RelayDouble {
     await Promise.resolve()
     document.dispatchEvent(new CustomEvent('lockwren-reply', { detail: writeAnswer(answer) }))
   }
-}
-
-/** The filler that a padded call (invokePadded) of these texts carries. */
-export function fillerBeside(...texts: string[]): string {
-  return ' '.repeat(PADDED_CALL_MIN_LENGTH - Math.max(...texts.map((text) => text.length)))
 }

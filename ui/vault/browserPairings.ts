@@ -2,7 +2,7 @@
 // vault document's `browserPairings` and handed to the native side, which opens and seals the
 // extension's boxed messages with it; the native side forgets them all at the lock.
 import type { ShallowRef } from 'vue'
-import { invoke } from '../bridge/bridge'
+import { invokePadded } from '../bridge/bridge'
 import { withItemRestored, withoutItem } from './undo'
 
 export interface BrowserPairing {
@@ -32,7 +32,7 @@ export function isBrowserPairing(value: unknown): value is BrowserPairing {
 
 /** Tells the native side which extensions it answers now: these, and no others. */
 export function handOverPairings(pairings: readonly BrowserPairing[]): Promise<number> {
-  return invoke<number>('set_browser_pairings', {
+  return invokePadded<number>('set_browser_pairings', {
     pairings: pairings.map(({ extensionKey, programKey }) => ({ extensionKey, programKey })),
   })
 }

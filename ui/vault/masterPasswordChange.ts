@@ -1,6 +1,7 @@
 // Changing the master password of the open vault: the vault store hands it its state.
 import type { Ref } from 'vue'
 import { invokePadded } from '../bridge/bridge'
+import type { DocumentParts } from './vaultDocument'
 import { writeVaultFile } from './vaultFile'
 
 /** The message of the error that `changeMasterPassword` raises for a wrong current password. */
@@ -11,7 +12,7 @@ export interface MasterPasswordState {
   /** Throws unless the vault is open. */
   requireUnlocked(): void
   /** The whole document as the next save writes it. */
-  documentText(): string
+  documentParts(): DocumentParts
   salt(): string
   /** Switches the store to a new key and salt together. */
   useKey(key: string, salt: string): void
@@ -28,7 +29,7 @@ export function masterPasswordChange(state: MasterPasswordState) {
     const [check] = await invokePadded<[string, string]>('derive_key', { password: current, salt: state.salt() })
     if (!sameText(check, state.masterKey.value)) throw new Error(WRONG_CURRENT_PASSWORD)
     const [key, salt] = await invokePadded<[string, string]>('derive_key', { password: next, salt: null })
-    await writeVaultFile(state.documentText(), key, salt)
+    await writeVaultFile(state.documentParts(), key, salt)
     state.useKey(key, salt)
   }
 

@@ -1,4 +1,4 @@
-import { invoke } from '../bridge/bridge'
+import { invoke, invokePadded } from '../bridge/bridge'
 
 // The native side's SSH key commands: reading a pasted key into the form a record keeps,
 // making one, and handing the unlocked vault's keys to the agent.
@@ -17,7 +17,7 @@ export const NEEDS_PASSPHRASE = 'SSH 密钥需要口令'
 export const WRONG_PASSPHRASE = 'SSH 密钥的口令不对'
 
 export function readSshKey(sshKey: string, name: string, passphrase?: string): Promise<SshKeyReading> {
-  return invoke<SshKeyReading>('read_ssh_key', { sshKey, name, passphrase: passphrase ?? null })
+  return invokePadded<SshKeyReading>('read_ssh_key', { sshKey, name, passphrase: passphrase ?? null })
 }
 
 export function generateSshKey(name: string): Promise<SshKeyReading> {
@@ -49,6 +49,6 @@ export function agentKeyHandover() {
     const keys = agentKeysOf(servers)
     if (keys.length === 0 && !handed) return
     handed = keys.length > 0
-    invoke<number>('set_ssh_keys', { keys }).catch((error: unknown) => console.error('SSH agent:', error))
+    invokePadded<number>('set_ssh_keys', { keys }).catch((error: unknown) => console.error('SSH agent:', error))
   }
 }

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { FakeNative } from '../testing/fakeNative'
-import { fail, fillerBeside, ok } from '../testing/relayDouble'
+import { ENVELOPE_NOT_JSON, FakeNative } from '../testing/fakeNative'
+import { PADDED_CALL_MIN_LENGTH } from '../bridge/bridge'
+import { fail, ok } from '../testing/relayDouble'
 import { PASSWORD, SALT, useVaultHarness } from '../testing/vaultHarness'
 
 const EMPTY_DOCUMENT = '{"entries":[],"servers":[],"passwordGroups":[],"serverGroups":[]}'
@@ -38,36 +39,40 @@ describe('checkVaultExists', () => {
 describe('createVault', () => {
   const h = useVaultHarness()
 
-  it('derives a fresh key, encrypts an empty document and saves the envelope', async () => {
+  it('derives a fresh key, then seals an empty document under it with its salt', async () => {
     await h.store.createVault(PASSWORD)
-    const [derive, encrypt, save] = h.relay.calls
-    expect(h.relay.names()).toEqual(['derive_key', 'encrypt_data', 'save_vault', 'set_browser_pairings'])
-    expect(derive!.argsText).toBe(JSON.stringify({ password: PASSWORD, salt: null, filler: fillerBeside(PASSWORD) }))
+    const [derive, seal] = h.relay.calls
+    expect(h.relay.names()).toEqual(['derive_key', 'seal_vault', 'set_browser_pairings'])
+    expect(derive!.argsText).toBe(JSON.stringify({ password: PASSWORD, salt: null }))
+    expect(h.relay.paddedNames()).toEqual(['derive_key', 'seal_vault', 'set_browser_pairings'])
     const key = FakeNative.keyFor(PASSWORD, 'salt1'.padEnd(22, 'A'))
-    expect(encrypt!.argsText).toBe(JSON.stringify({ data: EMPTY_DOCUMENT, key }))
+    const salt = 'salt1'.padEnd(22, 'A')
+    expect(seal!.args).toEqual({ data: EMPTY_DOCUMENT, key, salt, hold: expect.any(String) })
     const envelope = JSON.parse(h.native.file!) as { salt: string; encryptedData: string }
     expect(Object.keys(envelope)).toEqual(['salt', 'encryptedData'])
-    expect(envelope.salt).toBe('salt1'.padEnd(22, 'A'))
-    expect(save!.argsText).toBe(JSON.stringify({ data: h.native.file }))
+    expect(envelope.salt).toBe(salt)
     expect(h.native.storedDocument()).toBe(EMPTY_DOCUMENT)
     expect(h.store.$state).toMatchObject({ isUnlocked: true, vaultExists: true, masterKey: key })
   })
 
-  it.each(['encrypt_data', 'save_vault'])(
-    'fails with the %s error as it came, keeping the key but staying locked',
-    async (command) => {
-      h.relay.on(command, fail('No space left on device (os error 28)'))
-      await expect(h.store.createVault(PASSWORD)).rejects.toBe('No space left on device (os error 28)')
+  it.each(['aead::Error', 'No space left on device (os error 28)'])(
+    'fails with the seal_vault error %s as it came, keeping the key but staying locked',
+    async (error) => {
+      h.relay.on('seal_vault', fail(error))
+      await expect(h.store.createVault(PASSWORD)).rejects.toBe(error)
       expect(h.store.masterKey).toBe(FakeNative.keyFor(PASSWORD, 'salt1'.padEnd(22, 'A')))
       expect(h.store.isUnlocked).toBe(false)
       expect(h.store.vaultExists).toBe(false)
+      expect(h.native.file).toBeNull()
 
       // A retry starts over with a new salt.
-      h.relay.on(command, command === 'save_vault' ? () => ok(null) : (args) => ok(btoa(String(args.data))))
+      h.relay.on('seal_vault', () => ok(null))
       h.relay.clearCalls()
       await h.store.createVault(PASSWORD)
-      expect(h.relay.calls[0]!.args).toEqual({ password: PASSWORD, salt: null, filler: fillerBeside(PASSWORD) })
+      expect(h.relay.calls[0]!.args).toEqual({ password: PASSWORD, salt: null })
+      expect(h.relay.calls[0]!.padTo).toBe(PADDED_CALL_MIN_LENGTH)
       expect(h.store.masterKey).toBe(FakeNative.keyFor(PASSWORD, 'salt2'.padEnd(22, 'A')))
+      expect(h.relay.callsOf('seal_vault')[0]!.args.salt).toBe('salt2'.padEnd(22, 'A'))
     },
   )
 
@@ -85,17 +90,17 @@ describe('unlockVault', () => {
     '{"entries":[{"title":"GitHub","username":"me","password":"pw","notes":"","id":"e1","createdAt":1,"updatedAt":2}],' +
     '"servers":[],"passwordGroups":["工作"],"serverGroups":["生产"]}'
 
-  it('loads the envelope, derives the key with its salt, decrypts and fills the lists', async () => {
+  it("reads the file's salt, derives the key with it, opens the document under the key and fills the lists", async () => {
     h.native.storeVault(PASSWORD, DOCUMENT, SALT)
-    const encryptedData = (JSON.parse(h.native.file!) as { encryptedData: string }).encryptedData
     await h.store.unlockVault(PASSWORD)
     expect(h.relay.calls.map((c) => [c.name, c.argsText])).toEqual([
-      ['load_vault', '{}'],
-      ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT, filler: fillerBeside(PASSWORD, SALT) })],
-      ['decrypt_data', JSON.stringify({ encryptedData, key: KEY })],
+      ['read_vault_salt', '{}'],
+      ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT })],
+      ['open_vault', JSON.stringify({ key: KEY })],
       // The native side hears that no extension is paired with this vault.
       ['set_browser_pairings', '{"pairings":[]}'],
     ])
+    expect(h.relay.paddedNames()).toEqual(['derive_key', 'open_vault', 'set_browser_pairings'])
     expect(h.store.$state).toMatchObject({ isUnlocked: true, vaultExists: true, masterKey: KEY })
     expect(h.store.entries.map((e) => e.title)).toEqual(['GitHub'])
     expect(h.store.passwordGroups).toEqual(['工作'])
@@ -121,30 +126,45 @@ describe('unlockVault', () => {
       passwordGroups: [],
       serverGroups: [],
     })
-    expect(h.relay.names()).toEqual(['load_vault', 'derive_key', 'decrypt_data'])
+    expect(h.relay.names()).toEqual(['read_vault_salt', 'derive_key', 'open_vault'])
     expect(h.native.file).toBe(file)
   })
 
-  it('fails with 密码错误 when decrypt_data fails for any reason', async () => {
-    h.native.storeVault(PASSWORD, DOCUMENT)
-    h.relay.on('decrypt_data', fail('Invalid encrypted data'))
+  // The file's salt and the key it opens: a salt that is not a text derives from a fresh one, and
+  // an envelope without an encrypted text opens under no key.
+  it.each([
+    ['an envelope without a salt', { encryptedData: 'x' }, null],
+    ['a salt that is not a text', { salt: 7, encryptedData: 'x' }, null],
+    ['an envelope without encrypted data', { salt: SALT }, SALT],
+    ['an envelope that is an array', [SALT], null],
+  ])('fails with 密码错误 on %s, after deriving the key from the salt it read', async (_, envelope, salt) => {
+    h.native.file = JSON.stringify(envelope)
     await expect(h.store.unlockVault(PASSWORD)).rejects.toThrow(/^密码错误$/)
+    expect(h.relay.callsOf('derive_key')[0]!.args.salt).toBe(salt)
+    expect(h.relay.names()).toEqual(['read_vault_salt', 'derive_key', 'open_vault'])
+    expect(h.store.isUnlocked).toBe(false)
   })
 
-  it('passes errors of load_vault and derive_key through unchanged', async () => {
+  it('passes errors of read_vault_salt, derive_key and open_vault through unchanged', async () => {
     await expect(h.store.unlockVault(PASSWORD)).rejects.toBe('Vault does not exist')
 
     h.native.storeVault(PASSWORD, DOCUMENT)
     h.relay.on('derive_key', fail('salt contains invalid character'))
     await expect(h.store.unlockVault(PASSWORD)).rejects.toBe('salt contains invalid character')
-    expect(h.relay.names()).not.toContain('decrypt_data')
+    expect(h.relay.names()).not.toContain('open_vault')
+    expect(h.store.isUnlocked).toBe(false)
+
+    // The file went while the key was derived.
+    h.relay.on('derive_key', ok([KEY, SALT]))
+    h.relay.on('open_vault', fail('Vault does not exist'))
+    await expect(h.store.unlockVault(PASSWORD)).rejects.toBe('Vault does not exist')
     expect(h.store.isUnlocked).toBe(false)
   })
 
-  it('fails with the parser error when the vault file is not JSON', async () => {
+  it('fails with the native text and derives no key when the vault file is not JSON', async () => {
     h.native.file = 'not an envelope'
-    await expect(h.store.unlockVault(PASSWORD)).rejects.toThrow(SyntaxError)
-    expect(h.relay.names()).toEqual(['load_vault'])
+    await expect(h.store.unlockVault(PASSWORD)).rejects.toBe(ENVELOPE_NOT_JSON)
+    expect(h.relay.names()).toEqual(['read_vault_salt'])
   })
 
   it('opens a document holding only entries and saves all four lists in order, a member it does not know after them', async () => {
@@ -188,10 +208,13 @@ describe('lockVault and saves', () => {
     await h.open()
     await h.store.saveEntries()
     await h.store.saveEntries()
-    const [first, second] = h.relay.callsOf('save_vault').map((c) => JSON.parse(String(c.args.data)))
-    expect(first.salt).toBe(SALT)
-    expect(second.salt).toBe(SALT)
-    expect(first.encryptedData).not.toBe(second.encryptedData)
-    expect(h.relay.callsOf('encrypt_data')[0]!.argsText).toBe(JSON.stringify({ data: EMPTY_DOCUMENT, key: KEY }))
+    // The second save goes as its changes against the first.
+    expect(h.relay.names()).toEqual(['seal_vault', 'seal_vault_changes'])
+    const [first, second] = h.relay.calls.map((c) => c.args)
+    expect(first).toEqual({ data: EMPTY_DOCUMENT, key: KEY, salt: SALT, hold: expect.any(String) })
+    expect(second).toMatchObject({ base: first!.hold, length: EMPTY_DOCUMENT.length, key: KEY, salt: SALT })
+    expect(second!.hold).not.toBe(first!.hold)
+    expect(JSON.parse(h.native.file!).salt).toBe(SALT)
+    expect(h.native.storedDocument()).toBe(EMPTY_DOCUMENT)
   })
 })

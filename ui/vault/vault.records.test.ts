@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { computed } from 'vue'
 import { FakeNative } from '../testing/fakeNative'
-import { fail, ok } from '../testing/relayDouble'
+import { fail } from '../testing/relayDouble'
 import { PASSWORD, SALT, gate, useVaultHarness } from '../testing/vaultHarness'
 
 const KEY = FakeNative.keyFor(PASSWORD, SALT)
@@ -46,7 +46,7 @@ describe('record operations', () => {
     for (const time of times) now.mockReturnValueOnce(time)
   }
 
-  it('addEntry appends the new entry, saves it through encrypt_data and save_vault, and returns it', async () => {
+  it('addEntry appends the new entry, seals it with seal_vault, and returns it', async () => {
     await h.open(DOCUMENT)
     stamp(1000, 1001)
     const entry = await h.store.addEntry({
@@ -59,9 +59,8 @@ describe('record operations', () => {
     const added = `{"title":"Gmail","username":"me@example.com","password":"secret","notes":"","id":"${UUID}","createdAt":1000,"updatedAt":1001}`
     const document = documentWith({ entries: `${STORED_ENTRY},${added}` })
     expect(h.native.storedDocument()).toBe(document)
-    expect(h.relay.calls.map((c) => [c.name, c.argsText])).toEqual([
-      ['encrypt_data', JSON.stringify({ data: document, key: KEY })],
-      ['save_vault', JSON.stringify({ data: h.native.file })],
+    expect(h.relay.calls.map((c) => [c.name, c.args])).toEqual([
+      ['seal_vault', { data: document, key: KEY, salt: SALT, hold: expect.any(String) }],
     ])
     expect(JSON.parse(h.native.file!).salt).toBe(SALT)
     expect(JSON.stringify(entry)).toBe(added)
@@ -141,7 +140,7 @@ describe('record operations', () => {
       expect(h.native.storedDocument()).toBe(DOCUMENT)
       stamp(8000)
       await h.store[operation](operation === 'deleteEntry' ? 'e1' : 's1')
-      expect(h.relay.names()).toEqual(['encrypt_data', 'save_vault', 'encrypt_data', 'save_vault'])
+      expect(h.relay.names()).toEqual(['seal_vault', 'seal_vault_changes'])
       expect(h.native.storedDocument()).toBe(
         operation === 'deleteEntry'
           ? documentWith({ entries: '', trash: TRASHED_ENTRY(8000) })
@@ -162,10 +161,10 @@ describe('record operations', () => {
     await h.open(DOCUMENT)
     const held = gate()
     const encryptedTexts: string[] = []
-    h.relay.on('encrypt_data', async (args) => {
+    h.relay.on('seal_vault', async (args) => {
       encryptedTexts.push(String(args.data))
       if (encryptedTexts.length === 1) await held.promise
-      return ok(btoa(encodeURIComponent(String(args.data))))
+      return h.native.sealVault(args)
     })
     stamp(1, 2)
     const firstSave = h.store.deleteEntry('e1')
@@ -176,7 +175,7 @@ describe('record operations', () => {
       documentWith({ entries: '', trash: TRASHED_ENTRY(1) }),
       documentWith({ entries: '', servers: '', trash: `${TRASHED_ENTRY(1)},${TRASHED_SERVER(2)}` }),
     ])
-    expect(h.relay.callsOf('save_vault')).toHaveLength(2)
+    expect(h.relay.callsOf('seal_vault')).toHaveLength(2)
   })
 
   // The record lists are shallow; whatever is computed from them must still see every change.
@@ -221,9 +220,9 @@ describe('groups', () => {
   it('reading the sorted lists never changes the stored ones', async () => {
     await h.open(DOCUMENT)
     const held = gate()
-    h.relay.on('encrypt_data', async (args) => {
+    h.relay.on('seal_vault', async (args) => {
       await held.promise
-      return ok(btoa(encodeURIComponent(String(args.data))))
+      return h.native.sealVault(args)
     })
     const saving = h.store.addServer({ ...NEW_SERVER, group: 'Alpha' })
     const stored = h.store.serverGroups
@@ -272,7 +271,7 @@ describe('groups', () => {
     expect(h.store.passwordGroups).toEqual(['个人'])
     expect(h.store.servers).toHaveLength(1)
     expect(h.store.serverGroups).toEqual(['工作'])
-    expect(h.relay.names()).toEqual(['encrypt_data', 'save_vault'])
+    expect(h.relay.names()).toEqual(['seal_vault'])
   })
 
   it('deleteServerGroup removes the group and moves its servers only to the trash, then saves', async () => {

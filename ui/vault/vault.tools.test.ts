@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { FakeNative } from '../testing/fakeNative'
-import { fail, fillerBeside, ok } from '../testing/relayDouble'
+import { fail, ok } from '../testing/relayDouble'
 import { PASSWORD, SALT, useVaultHarness } from '../testing/vaultHarness'
 import { WRONG_CURRENT_PASSWORD } from './masterPasswordChange'
 
@@ -24,11 +24,11 @@ describe('changeMasterPassword', () => {
     const newKey = FakeNative.keyFor(NEW_PASSWORD, newSalt)
     expect(newSalt).not.toBe(SALT)
     expect(h.relay.calls.map((c) => [c.name, c.argsText])).toEqual([
-      ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT, filler: fillerBeside(PASSWORD, SALT) })],
-      ['derive_key', JSON.stringify({ password: NEW_PASSWORD, salt: null, filler: fillerBeside(NEW_PASSWORD) })],
-      ['encrypt_data', JSON.stringify({ data: DOCUMENT, key: newKey })],
-      ['save_vault', JSON.stringify({ data: h.native.file })],
+      ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT })],
+      ['derive_key', JSON.stringify({ password: NEW_PASSWORD, salt: null })],
+      ['seal_vault', JSON.stringify({ data: DOCUMENT, key: newKey, salt: newSalt, hold: h.relay.calls[2]!.args.hold })],
     ])
+    expect(h.relay.paddedNames()).toEqual(['derive_key', 'derive_key', 'seal_vault'])
     expect(h.store.masterKey).toBe(newKey)
 
     // Later saves keep the new salt, and only the new password opens the file.
@@ -51,9 +51,9 @@ describe('changeMasterPassword', () => {
 
   it.each([
     ['derive_key', 'Failed to get hash'],
-    ['encrypt_data', 'aead::Error'],
-    ['save_vault', 'No space left on device (os error 28)'],
-  ])('keeps the old key and salt when %s fails', async (command, error) => {
+    ['seal_vault', 'aead::Error'],
+    ['seal_vault', 'No space left on device (os error 28)'],
+  ])('keeps the old key and salt when %s fails with %s', async (command, error) => {
     await h.open(DOCUMENT)
     const file = h.native.file
     if (command === 'derive_key') {
@@ -93,7 +93,7 @@ describe('importEntries', () => {
   it('appends every entry with a new id and time stamps, adds the missing groups, and saves once', async () => {
     await h.open(DOCUMENT)
     const added = await h.store.importEntries(incoming, ['个人', 'Alpha', '工作'])
-    expect(h.relay.names()).toEqual(['encrypt_data', 'save_vault'])
+    expect(h.relay.names()).toEqual(['seal_vault'])
     expect(added).toHaveLength(3)
     expect(new Set(added.map((e) => e.id)).size).toBe(3)
     for (const entry of added) expect(entry.id).toMatch(/^[0-9a-f-]{36}$/)
@@ -107,7 +107,7 @@ describe('importEntries', () => {
   it('takes its own additions out again when the save fails', async () => {
     await h.open(DOCUMENT)
     const file = h.native.file
-    h.relay.on('save_vault', fail('Read-only file system (os error 30)'))
+    h.relay.on('seal_vault', fail('Read-only file system (os error 30)'))
     await expect(h.store.importEntries(incoming, ['个人', 'Alpha'])).rejects.toBe('Read-only file system (os error 30)')
     expect(h.native.file).toBe(file)
     expect(h.store.entries.map((e) => e.id)).toEqual(['e1'])

@@ -119,7 +119,7 @@ describe('the trash', () => {
     await h.open(DOCUMENT)
     await h.store.deleteEntry('e2')
     const trashed = h.store.trash[0]!
-    h.relay.on('save_vault', fail('disk full'))
+    h.relay.on('seal_vault', fail('disk full'))
     await expect(h.store.purgeFromTrash(trashed)).rejects.toThrow('disk full')
     expect(h.store.trash).toEqual([trashed])
     expect(trashed.record).toEqual(entry('e2'))

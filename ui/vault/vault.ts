@@ -10,7 +10,7 @@ import { masterPasswordChange } from './masterPasswordChange'
 import { unexpired, vaultTrash, type Deletion } from './vaultTrash'
 import { readDocument } from './documentReading'
 import { browserPairingOperations, handOverPairings, type BrowserPairing } from './browserPairings'
-import { writeVaultFile } from './vaultFile'
+import { forgetHeldDocument, writeVaultFile } from './vaultFile'
 import { KIND_NAMES, RECORD_KINDS, type RecordKindName } from './recordKinds'
 import {
   editedRecord,
@@ -19,8 +19,8 @@ import {
   emptyDocument,
   forgetWrittenText,
   newRecord,
-  parseEnvelope,
-  serializeDocument,
+  documentParts,
+  type DocumentParts,
   type NewPasswordEntry,
   type NewServerRecord,
   type PasswordEntry,
@@ -139,15 +139,16 @@ export const useVaultStore = defineStore('vault', () => {
     }
   }
 
-  function writeVault(documentText: string): Promise<void> {
-    return writeVaultFile(documentText, masterKey.value, salt)
+  function writeVault(document: DocumentParts): Promise<void> {
+    return writeVaultFile(document, masterKey.value, salt)
   }
 
   async function createVault(password: string): Promise<void> {
     const [key, newSalt] = await invokePadded<[string, string]>('derive_key', { password, salt: null })
     masterKey.value = key
     salt = newSalt
-    await writeVault(serializeDocument(emptyDocument()))
+    forgetHeldDocument()
+    await writeVault(documentParts(emptyDocument()))
     entries.value = []
     servers.value = []
     passwordGroups.value = []
@@ -163,17 +164,12 @@ export const useVaultStore = defineStore('vault', () => {
   }
 
   async function unlockVault(password: string): Promise<void> {
-    const envelope = parseEnvelope(await invoke<string>('load_vault'))
-    const [key] = await invokePadded<[string, string]>('derive_key', { password, salt: envelope.salt })
-    let text
-    try {
-      text = await invoke<string>('decrypt_data', {
-        encryptedData: envelope.encryptedData,
-        key,
-      })
-    } catch {
-      throw new Error('密码错误')
-    }
+    // The file and its encrypted text stay on the native side: it answers the salt, then the
+    // document that the derived key opens, or null when the key opens nothing.
+    const fileSalt = await invoke<string | null>('read_vault_salt')
+    const [key] = await invokePadded<[string, string]>('derive_key', { password, salt: fileSalt })
+    const text = await invokePadded<string | null>('open_vault', { key })
+    if (text === null) throw new Error('密码错误')
     let read
     try {
       read = readDocument(text)
@@ -195,7 +191,8 @@ export const useVaultStore = defineStore('vault', () => {
     keptAside = read.keptAside
     putGroupsInOrder()
     masterKey.value = key
-    salt = envelope.salt ?? ''
+    salt = fileSalt ?? ''
+    forgetHeldDocument()
     opening += 1
     isUnlocked.value = true
     vaultExists.value = true
@@ -215,14 +212,15 @@ export const useVaultStore = defineStore('vault', () => {
     trash.value = []
     browserPairings.value = []
     keptAside = {}
+    forgetHeldDocument()
     handAgentKeys = agentKeyHandover()
     // The native side clears the clipboard and the selection, and gives the page a new web
     // process: nothing of the vault stays in this one's memory.
     invoke<null>('lock_vault').catch((error: unknown) => console.error('Lock:', error))
   }
 
-  function documentText(): string {
-    return serializeDocument(
+  function currentDocumentParts(): DocumentParts {
+    return documentParts(
       {
         entries: entries.value,
         servers: servers.value,
@@ -241,7 +239,7 @@ export const useVaultStore = defineStore('vault', () => {
     }
     // The snapshot is taken now, before any command runs, so overlapping
     // saves each write a complete vault.
-    return writeVault(documentText()).then(() => {
+    return writeVault(currentDocumentParts()).then(() => {
       putGroupsInOrder()
       handAgentKeys(servers.value)
     })
@@ -433,7 +431,7 @@ export const useVaultStore = defineStore('vault', () => {
   const { changeMasterPassword } = masterPasswordChange({
     masterKey,
     requireUnlocked,
-    documentText,
+    documentParts: currentDocumentParts,
     salt: () => salt,
     useKey(key, newSalt) {
       masterKey.value = key

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { fail, ok, type Handler } from '../testing/relayDouble'
+import { fail, type Handler } from '../testing/relayDouble'
 import { gate, useVaultHarness } from '../testing/vaultHarness'
 
 type Store = ReturnType<typeof useVaultHarness>['store']
@@ -42,11 +42,10 @@ function withSortedGroups(document: { passwordGroups: string[]; serverGroups: st
 describe('a save that fails takes back its own change', () => {
   const h = useVaultHarness()
 
-  const savesFail = () => h.relay.on('save_vault', fail(DENIED))
+  const savesFail = () => h.relay.on('seal_vault', fail(DENIED))
   const savesWork = () =>
-    h.relay.on('save_vault', (args) => {
-      h.native.file = String(args.data)
-      return ok(null)
+    h.relay.on('seal_vault', (args) => {
+      return h.native.sealVault(args)
     })
 
   it.each([
@@ -132,10 +131,9 @@ describe('a save that fails takes back its own change', () => {
         await held.promise
         return fail(DENIED)
       }
-      h.native.file = String(args.data)
-      return ok(null)
+      return h.native.sealVault(args)
     }
-    h.relay.on('save_vault', save)
+    h.relay.on('seal_vault', save)
     const failing = first(h.store).catch((error: unknown) => error)
     await others(h.store)
     held.open()
@@ -188,7 +186,7 @@ describe('a save that fails takes back its own change', () => {
   it('a save that fails after the vault was locked puts nothing back into the locked store', async () => {
     await h.open(DOCUMENT)
     const held = gate()
-    h.relay.on('save_vault', async () => {
+    h.relay.on('seal_vault', async () => {
       await held.promise
       return fail(DENIED)
     })

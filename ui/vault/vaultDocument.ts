@@ -119,35 +119,60 @@ export type KeptAsideMembers = Partial<Record<ListMember, KeptAside>> & {
  * last, as they were.
  */
 export function serializeDocument(document: VaultDocument, keptAside: KeptAsideMembers = {}): string {
-  const written = (member: ListMember, list: readonly unknown[]): string => {
+  return documentParts(document, keptAside).parts.join('')
+}
+
+/**
+ * The text of serializeDocument in parts, whose join is that text: the
+ * records' and trash items' texts (each the same string from save to save
+ * while its record is unchanged) and what stands between them. `fresh` holds
+ * the indexes of the parts written anew this time.
+ */
+export interface DocumentParts {
+  parts: string[]
+  fresh: Set<number>
+}
+
+export function documentParts(document: VaultDocument, keptAside: KeptAsideMembers = {}): DocumentParts {
+  const written: DocumentParts = { parts: [], fresh: new Set() }
+  const list = (member: ListMember, items: readonly unknown[]): void => {
     const kept = keptAside[member]
-    if (kept === undefined) return listText(list)
-    if ('items' in kept) return listText([...list, ...kept.items])
-    return list.length === 0 ? JSON.stringify(kept.whole) : listText([...list, kept.whole])
+    if (kept === undefined) listParts(written, items)
+    else if ('items' in kept) listParts(written, [...items, ...kept.items])
+    else if (items.length === 0) written.parts.push(JSON.stringify(kept.whole))
+    else listParts(written, [...items, kept.whole])
   }
   // The trash and the pairings are written only when they, or what reading kept aside of them,
   // hold something.
-  const optional = (member: 'trash' | 'browserPairings', list: readonly unknown[]): string => {
+  const optional = (member: 'trash' | 'browserPairings', items: readonly unknown[]): void => {
     const kept = keptAside[member]
     const holds =
-      list.length > 0 ||
+      items.length > 0 ||
       (kept !== undefined &&
         ('whole' in kept ? !Array.isArray(kept.whole) || kept.whole.length > 0 : kept.items.length > 0))
-    return holds ? `,"${member}":${written(member, list)}` : ''
+    if (!holds) return
+    written.parts.push(`,"${member}":`)
+    list(member, items)
   }
   // The members this program does not know, written as JSON.stringify writes them after the others;
   // a name that is an array index would come first, and an object of such names is written whole.
   const unknownMembers = Object.assign({}, keptAside.unknownMembers)
-  if (Object.keys(unknownMembers).some((name) => ARRAY_INDEX.test(name))) return wholeDocumentText(document, keptAside)
+  if (Object.keys(unknownMembers).some((name) => ARRAY_INDEX.test(name))) {
+    return { parts: [wholeDocumentText(document, keptAside)], fresh: new Set([0]) }
+  }
   const unknown = JSON.stringify(unknownMembers)
-  return (
-    `{"entries":${written('entries', document.entries)},"servers":${written('servers', document.servers)}` +
-    `,"passwordGroups":${written('passwordGroups', document.passwordGroups)}` +
-    `,"serverGroups":${written('serverGroups', document.serverGroups)}` +
-    optional('trash', document.trash ?? []) +
-    optional('browserPairings', document.browserPairings ?? []) +
-    (unknown === '{}' ? '}' : `,${unknown.slice(1)}`)
-  )
+  written.parts.push('{"entries":')
+  list('entries', document.entries)
+  written.parts.push(',"servers":')
+  list('servers', document.servers)
+  written.parts.push(',"passwordGroups":')
+  list('passwordGroups', document.passwordGroups)
+  written.parts.push(',"serverGroups":')
+  list('serverGroups', document.serverGroups)
+  optional('trash', document.trash ?? [])
+  optional('browserPairings', document.browserPairings ?? [])
+  written.parts.push(unknown === '{}' ? '}' : `,${unknown.slice(1)}`)
+  return written
 }
 
 const ARRAY_INDEX = /^(0|[1-9][0-9]*)$/
@@ -183,22 +208,31 @@ export function forgetWrittenText(item: object): void {
   writtenItems.delete(item)
 }
 
-function itemText(item: unknown): string {
-  if (typeof item !== 'object' || item === null) return JSON.stringify(item) ?? 'null'
-  let text = writtenItems.get(item)
-  if (text === undefined) {
-    text = JSON.stringify(item) ?? 'null'
-    writtenItems.set(item, text)
-  }
-  return text
+// An item's text, and whether it was written anew (a value that is no object always is).
+function itemText(item: unknown): { text: string; fresh: boolean } {
+  if (typeof item !== 'object' || item === null) return { text: JSON.stringify(item) ?? 'null', fresh: true }
+  const text = writtenItems.get(item)
+  if (text !== undefined) return { text, fresh: false }
+  const written = JSON.stringify(item) ?? 'null'
+  writtenItems.set(item, written)
+  return { text: written, fresh: true }
 }
 
 // The list as JSON.stringify writes it.
-function listText(list: readonly unknown[]): string {
-  if (list.length === 0) return '[]'
-  const texts = new Array<string>(list.length)
-  for (let i = 0; i < list.length; i += 1) texts[i] = itemText(list[i])
-  return `[${texts.join(',')}]`
+function listParts(written: DocumentParts, list: readonly unknown[]): void {
+  const { parts, fresh } = written
+  if (list.length === 0) {
+    parts.push('[]')
+    return
+  }
+  parts.push('[')
+  for (let i = 0; i < list.length; i += 1) {
+    if (i > 0) parts.push(',')
+    const item = itemText(list[i])
+    if (item.fresh) fresh.add(parts.length)
+    parts.push(item.text)
+  }
+  parts.push(']')
 }
 
 export function serializeEnvelope(envelope: VaultEnvelope): string {

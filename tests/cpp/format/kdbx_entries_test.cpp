@@ -1,7 +1,6 @@
 #include "format/kdbx_entries.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "format/kdbx_errors.h"
 #include "format/kdbx_key.h"
 #include "format/kdbx_payload.h"
+#include "testing/gzip.h"
 #include "testing/hex.h"
 
 namespace lockwren::format {
@@ -144,23 +144,9 @@ TEST(KdbxEntries, RefusesProtectedValuesThatAreNotBase64) {
   EXPECT_FALSE(read_entries(xml, salsa).ok());
 }
 
-std::string gzip(const std::string& bytes) {
-  z_stream stream{};
-  deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 TEST(KdbxPayload, GunzipStopsAtItsLimitAndAtACutStream) {
   const std::string zeros(1 << 20, '\0');
-  const std::string gz = gzip(zeros);  // about a kilobyte
+  const std::string gz = testing::gzip(zeros);  // about a kilobyte
   Result<crypto::SecretString> whole = gunzip(gz);
   ASSERT_TRUE(whole.ok()) << whole.error();
   EXPECT_EQ(whole.value().bytes(), zeros);

@@ -31,7 +31,7 @@ TEST(AnswerParts, HandsOutEachFurtherPartOnceAndTheyMakeTheAnswer) {
   const std::size_t size = kPartsFromSize + 3;
   const std::string answer = answer_of(size);
   const std::string first = parts.split(answer);
-  const std::string line = "P1,4," + std::to_string(size) + "\n";
+  const std::string line = "P1," + std::to_string(kPartCount) + "," + std::to_string(size) + "\n";
   ASSERT_TRUE(first.starts_with(line));
   std::string whole = first.substr(line.size());
   for (std::size_t index = 1; index < kPartCount; ++index) {
@@ -48,9 +48,9 @@ TEST(AnswerParts, RefusesWhatItDoesNotHold) {
   AnswerParts parts;
   parts.split(answer_of(kPartsFromSize));
   for (const std::string& body :
-       {part_request(2, 1), part_request(1, 0), part_request(1, 4), std::string("{\"part\":[1]}"),
-        std::string("{\"part\":[1,\"1\"]}"), std::string("{\"part\":[1,1],\"x\":0}"),
-        std::string("{\"part\":")}) {
+       {part_request(2, 1), part_request(1, 0), part_request(1, kPartCount),
+        std::string("{\"part\":[1]}"), std::string("{\"part\":[1,\"1\"]}"),
+        std::string("{\"part\":[1,1],\"x\":0}"), std::string("{\"part\":")}) {
     EXPECT_FALSE(parts.take(body)) << body;
   }
   parts.clear();

@@ -317,12 +317,13 @@ TEST_F(SharedTextEndpointTest, SendsALargeAnswerInPartsThatOnlyThisPageFetches) 
   const std::string first = send(R"({"id":1,"name":"decrypt_data","args":{}})");
   const std::size_t line_end = first.find('\n');
   const std::string line = first.substr(0, line_end);
-  ASSERT_TRUE(line.starts_with("P1,4,")) << line;
+  const std::string count_line = "P1," + std::to_string(kPartCount) + ",";
+  ASSERT_TRUE(line.starts_with(count_line)) << line;
   std::string whole = first.substr(line_end + 1);
-  for (int index = 1; index < 4; ++index) {
+  for (std::size_t index = 1; index < kPartCount; ++index) {
     whole += send("{\"part\":[1," + std::to_string(index) + "]}");
   }
-  EXPECT_EQ(std::to_string(whole.size()), line.substr(5));
+  EXPECT_EQ(std::to_string(whole.size()), line.substr(count_line.size()));
   EXPECT_EQ(header(whole), json::parse(R"({"id":1,"ok":true,"text":true})"));
   EXPECT_TRUE(text(whole) == clear) << "the parts make the answer";
   EXPECT_EQ(calls.size(), 1U) << "a part request runs no command";

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,88 @@ INSTANTIATE_TEST_SUITE_P(Messages, ReadCallTest, ::testing::ValuesIn(load_cases(
                          [](const ::testing::TestParamInfo<CallCase>& test) {
                            return test.param.label;
                          });
+
+// One labelled case of the table of call bodies: `body`, then `filler` zero bytes.
+struct BodyCase {
+  std::string label;
+  std::string body;
+  std::optional<std::string> message;  // nothing when the body holds none
+};
+
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.label; }
+
+std::vector<BodyCase> load_body_cases() {
+  std::ifstream in(LOCKWREN_BRIDGE_CASES);
+  const json table = json::parse(in);
+  std::vector<BodyCase> cases;
+  for (const json& c : table.at("bodies")) {
+    const json& message = c.at("message");
+    cases.push_back(
+        {c.at("label"),
+         c.at("body").get<std::string>() + std::string(c.at("filler").get<std::size_t>(), '\0'),
+         message.is_null() ? std::nullopt : std::optional<std::string>(message)});
+  }
+  return cases;
+}
+
+struct BodyRead {
+  std::optional<std::string> message;
+  std::size_t kept = 0;  // how many of the body's bytes went into the body's buffer
+};
+
+// Reads `body` into a CallBody as a stream would hand it over, at most `block` bytes a read, and
+// skips what it is told to skip.
+BodyRead read_in_blocks(const std::string& body, std::size_t block) {
+  CallBody read;
+  BodyRead result;
+  std::size_t at = 0;
+  while (at < body.size()) {
+    const std::span<char> room = read.room();
+    if (room.empty()) break;  // the rest is filler
+    const std::size_t count = std::min({block, room.size(), body.size() - at});
+    std::copy_n(body.data() + at, count, room.data());
+    read.received(count);
+    at += count;
+    result.kept += count;
+  }
+  const std::optional<std::string_view> message = read.message();
+  if (message) result.message = std::string(*message);
+  return result;
+}
+
+class CallBodyTest : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(CallBodyTest, ReadsTheMessageHoweverTheBodyArrives) {
+  const BodyCase& c = GetParam();
+  for (const std::size_t block : {std::size_t{1}, std::size_t{3}, c.body.size() + 1}) {
+    EXPECT_EQ(read_in_blocks(c.body, block).message, c.message) << "in blocks of " << block;
+  }
+  if (c.message && c.message->starts_with('{')) {
+    EXPECT_TRUE(read_call(*c.message).has_value());  // what the page's relay frames is a call
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, CallBodyTest, ::testing::ValuesIn(load_body_cases()),
+                         [](const ::testing::TestParamInfo<BodyCase>& test) {
+                           return test.param.label;
+                         });
+
+TEST(CallBodyTest, KeepsNoFillerBeyondTheFirstBlock) {
+  const std::string message = R"({"id":1,"name":"derive_key","args":{"password":"p"}})";
+  const std::string line = "F" + std::to_string(message.size()) + "\n";
+  const std::string padded = line + message + std::string(4 * 1024 * 1024, '\0');
+  const BodyRead read = read_in_blocks(padded, padded.size());
+  EXPECT_EQ(read.message, message);
+  EXPECT_LE(read.kept, 16 * 1024);
+
+  // A message larger than the first block is kept up to its end, and no further.
+  const std::string long_message = message + std::string(100 * 1000, ' ');
+  const std::string long_line = "F" + std::to_string(long_message.size()) + "\n";
+  const BodyRead long_read =
+      read_in_blocks(long_line + long_message + std::string(4 * 1024 * 1024, '\0'), 64 * 1024);
+  EXPECT_EQ(long_read.message, long_message);
+  EXPECT_EQ(long_read.kept, long_line.size() + long_message.size());
+}
 
 TEST(BridgeMessageTest, IdIsReadFromAnyHeaderThatIsAnObject) {
   EXPECT_EQ(read_id(R"({"id":7,"name":5})"), json(7));

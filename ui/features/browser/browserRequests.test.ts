@@ -87,7 +87,7 @@ describe('the browser requests', () => {
     await flushPromises()
     expect(openCalls(h)).toBe(1)
     expect(h.native.listensToBrowser).toBe(false)
-    expect(h.relay.names()).not.toContain('save_vault')
+    expect(h.relay.names().filter((name) => name.startsWith('seal_vault'))).toEqual([])
   })
 
   it.each([
@@ -102,7 +102,7 @@ describe('the browser requests', () => {
       expect(await h.native.browserRequest({ action, extensionKey, ...members })).toEqual({ error: NOT_PAIRED })
     }
     expect(h.store.entries).toEqual([])
-    expect(h.relay.names()).not.toContain('save_vault')
+    expect(h.relay.names().filter((name) => name.startsWith('seal_vault'))).toEqual([])
   })
 
   it('answer an action they do not know with an error', async () => {

@@ -4,7 +4,7 @@
 // the open call with null at the lock, and the page then stops asking until the next unlock.
 import { ElMessage } from 'element-plus'
 import { onScopeDispose, watch } from 'vue'
-import { invoke } from '../../bridge/bridge'
+import { invoke, invokePadded } from '../../bridge/bridge'
 import type { useVaultStore } from '../../vault/vault'
 import { operationFailed } from '../common/errorText'
 import { browserName, pairQuestions, type PairQuestions } from './pairQuestions'
@@ -28,7 +28,7 @@ function isRequest(value: unknown): value is Request {
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
 
 function answer(request: Request, reply: Record<string, unknown>): Promise<void> {
-  return invoke<boolean>('answer_browser_request', { id: request.id, answer: reply }).then(
+  return invokePadded<boolean>('answer_browser_request', { id: request.id, answer: reply }).then(
     () => undefined,
     (error: unknown) => console.error('Browser request:', error),
   )

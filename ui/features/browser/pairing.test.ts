@@ -50,8 +50,7 @@ describe('pairing a browser extension', () => {
 
     expect(await answered).toEqual({ allowed: true })
     expect(h.relay.names().filter((name) => name !== 'next_browser_request')).toEqual([
-      'encrypt_data',
-      'save_vault',
+      'seal_vault',
       'set_browser_pairings',
       'answer_browser_request',
     ])
@@ -83,7 +82,7 @@ describe('pairing a browser extension', () => {
     await asked(screen, '浏览器扩展请求连接：Chromium')
     await refuse(screen)
     expect(await answered).toEqual({ allowed: false })
-    expect(h.relay.names()).not.toContain('save_vault')
+    expect(h.relay.names().filter((name) => name.startsWith('seal_vault'))).toEqual([])
     expect(h.store.browserPairings).toEqual([])
     expect(await h.native.browserRequest({ action: 'find', extensionKey: KEY, url: 'https://example.test/' })).toEqual({
       error: NOT_PAIRED,
@@ -134,7 +133,7 @@ describe('pairing a browser extension', () => {
 
   it('refuses when the save fails, keeping nothing and saying why', async () => {
     const screen = await mountMain(h)
-    h.relay.on('save_vault', fail('No space left on device (os error 28)'))
+    h.relay.on('seal_vault', fail('No space left on device (os error 28)'))
     const answered = h.native.browserRequest(pairRequest())
     await asked(screen, '浏览器扩展请求连接：Chromium')
     await press(screen, '允许')
@@ -252,7 +251,7 @@ describe('已连接的浏览器', () => {
     vi.spyOn(ElMessage, 'error')
     const screen = await mountMain(h, DOCUMENT)
     const dialog = await openDialog(screen)
-    h.relay.on('save_vault', fail('disk full'))
+    h.relay.on('seal_vault', fail('disk full'))
     await dialog.find('.browser-pairing-remove').trigger('click')
     await flushPromises()
     expect(dialog.findAll('.browser-pairing')).toHaveLength(2)

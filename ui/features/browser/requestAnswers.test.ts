@@ -118,7 +118,7 @@ describe('answering a paired extension', () => {
     expect(await ask('save', { url: 'https://www.example.test/', username: 'me', password: 'pw-accounts' })).toEqual({
       saved: 'unchanged',
     })
-    expect(h.relay.names()).not.toContain('save_vault')
+    expect(h.relay.names().filter((name) => name.startsWith('seal_vault'))).toEqual([])
     expect(toasts).toEqual([])
   })
 
@@ -133,7 +133,7 @@ describe('answering a paired extension', () => {
   })
 
   it('save: a failed write keeps nothing, says why in the window, and tells the extension only that it failed', async () => {
-    h.relay.on('save_vault', fail('No space left on device (os error 28)'))
+    h.relay.on('seal_vault', fail('No space left on device (os error 28)'))
     expect(await ask('save', { url: 'https://new.example.test/', username: 'u', password: 'secret-pw' })).toEqual({
       error: SAVE_FAILED,
     })

@@ -110,7 +110,7 @@ describe('the editor’s password history', () => {
     const screen = await mountMain(h, documentOf({ entries: [entry('a', { history: HISTORY })] }))
     await openCardMenu(screen, 0, 'edit')
     await expand(screen)
-    h.relay.on('save_vault', fail(DENIED))
+    h.relay.on('seal_vault', fail(DENIED))
     answerConfirm(true)
     await clickButton(screen, EDITOR, '清除历史')
     expect(section(screen).find('.el-collapse-item__header').text()).toBe('历史密码 (2)')

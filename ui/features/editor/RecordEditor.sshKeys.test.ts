@@ -84,7 +84,7 @@ describe('a server record with an SSH key', () => {
     await clickButton(screen, EDITOR, '确定')
     await new Promise((resolve) => setTimeout(resolve, 150)) // the message comes in with a transition
     expect(dialog(screen, EDITOR).find('.el-form-item__error').text()).toBe('无法识别的 SSH 密钥')
-    expect(h.relay.callsOf('save_vault')).toEqual([])
+    expect(h.relay.names().filter((name) => name.startsWith('seal_vault'))).toEqual([])
   })
 
   it('asks once for an encrypted key\'s passphrase', async () => {

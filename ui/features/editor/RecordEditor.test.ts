@@ -180,8 +180,8 @@ describe.each(['entry', 'server'] as const)('the %s editor', (kind: RecordKindNa
   })
 
   it.each([
-    ['a command error string as it is', 'save_vault', 'No space left on device (os error 28)', '操作失败: No space left on device (os error 28)'],
-    ['an encryption error as it is', 'encrypt_data', 'Encryption failed', '操作失败: Encryption failed'],
+    ['a command error string as it is', 'seal_vault', 'No space left on device (os error 28)', '操作失败: No space left on device (os error 28)'],
+    ['an encryption error as it is', 'seal_vault', 'Encryption failed', '操作失败: Encryption failed'],
     ['a store error as Error: message', 'locked', '', '操作失败: Error: Vault is locked'],
   ])('on a failed save shows %s and stays open with its values', async (_case, failing, failure, toast) => {
     const screen = await addWithNewGroup([], 'New')

@@ -163,10 +163,10 @@ describe('group deletion', () => {
     expect(confirm.mock.calls[0]![0]).toBe('确定删除服务器分组"Work"吗？该分组下的所有服务器也会被删除。')
     expect(h.relay.names()).toEqual([])
 
-    h.relay.on('save_vault', fail('Permission denied (os error 13)'))
+    h.relay.on('seal_vault', fail('Permission denied (os error 13)'))
     answerConfirm(true)
     await deleteGroupRow(screen, 'Work')
-    expect(h.relay.names()).toEqual(['encrypt_data', 'save_vault'])
+    expect(h.relay.names()).toEqual(['seal_vault'])
     expect(screen.toasts()).toEqual([])
     expect(screen.wrapper.find('.group-filter').findComponent({ name: 'ElSelect' }).props('modelValue')).toBe('Work')
   })

@@ -1,7 +1,7 @@
 // A KeePass database (KDBX 3.1 or 4.x) read natively with its password and
 // key file, then planned like a CSV import: nothing of it is ever written to
 // disk in the clear.
-import { invoke } from '../../bridge/bridge'
+import { invokePadded } from '../../bridge/bridge'
 import type { PasswordEntry } from '../../vault/vaultDocument'
 import { EntryPlanner, ImportError, type ImportPlan } from './importPlan'
 
@@ -45,7 +45,7 @@ export async function readKdbx(file: Blob, password: string, keyFile: Blob | nul
   const data = base64Of(new Uint8Array(await file.arrayBuffer()))
   const key = keyFile ? base64Of(new Uint8Array(await keyFile.arrayBuffer())) : null
   try {
-    return await invoke<KdbxAnswer>('read_kdbx', { data, password, keyFile: key })
+    return await invokePadded<KdbxAnswer>('read_kdbx', { data, password, keyFile: key })
   } catch (error) {
     throw new ImportError(String(error))
   }
