@@ -124,6 +124,29 @@ describe('pinyin search of the list', () => {
     expect(converted.texts).toEqual(['微信', '淘宝', '张三', '微博'])
   })
 
+  it('makes no forms before the frame being drawn and the one after it are over', async () => {
+    // Frames come when the test says: the warming must not cost the main screen's first cards.
+    const frames: FrameRequestCallback[] = []
+    vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => frames.push(callback))
+    const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0))
+    const drawFrame = async () => {
+      for (const callback of frames.splice(0)) callback(performance.now())
+      await nextTask()
+    }
+    try {
+      const warming = warmPinyin([entry('a', { title: '微信' })], RECORD_KINDS.entry.searched)
+      await nextTask()
+      expect(converted.texts).toEqual([])
+      await drawFrame()
+      expect(converted.texts).toEqual([])
+      await drawFrame()
+      await warming
+      expect(converted.texts).toEqual(['微信'])
+    } finally {
+      vi.unstubAllGlobals()
+    }
+  })
+
   it('keeps no forms of a record the search was told to forget', async () => {
     const record = entry('a', { title: '微信' })
     await warmPinyin([record], RECORD_KINDS.entry.searched)

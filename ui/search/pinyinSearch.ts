@@ -86,14 +86,20 @@ export function pinyinMatcher(loweredQuery: string, members: SearchedMembers): P
 // A conversion takes a fraction of a millisecond: a few milliseconds' worth per task.
 const WARM_SLICE_MS = 8
 
+// Two frames on: the one being drawn now (the main screen's first cards) and the next, so that no
+// slice runs between the first cards' frame and what follows it.
+const afterTwoFrames = (): Promise<void> =>
+  new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))))
+
 /**
- * Makes the forms of the records ahead of the first query, a few milliseconds
- * of work per task so that typing and drawing go on meanwhile. Does nothing
- * before the library is in.
+ * Makes the forms of the records ahead of the first query, once the frame now
+ * being drawn is on the screen, a few milliseconds of work per task so that
+ * typing and drawing go on meanwhile. Does nothing before the library is in.
  */
 export async function warmPinyin(records: readonly SearchedRecord[], members: SearchedMembers): Promise<void> {
   const convert = converter.value
   if (convert === null) return
+  await afterTwoFrames()
   const byRecord = formsFor(members)
   let sliceStart = performance.now()
   for (let i = 0; i < records.length; i++) {
