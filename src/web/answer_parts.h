@@ -1,10 +1,12 @@
-// A large answer crosses in parts that the relay fetches side by side: WebKit carries a response
-// of the app's scheme to the page in small blocks, one after another, and several responses at
-// once go faster than one. The first part starts with the line "P<token>,<count>,<size>\n" (an
-// answer itself always starts with "{"); the relay then asks for each further part with a body
-// {"part":[token, index]} to the same address, and puts the parts together to the answer's
-// `size` bytes. Each part is handed out once and wiped once sent; the parts not yet fetched are
-// wiped with the page they were for.
+// A large answer crosses in parts that the relay fetches side by side: WebKit carries a response of
+// the app's scheme to the page in blocks of 8 KiB, one after another, and several responses at once
+// go faster than one. The cost is WebKit's, per block: a stream that gives each block back without
+// a turn of the main loop carried the parts no sooner, nor did a first part that carries its line
+// alone (open_vault at 50,000 + 50,000, timed in the page). The first part starts with the line
+// "P<token>,<count>,<size>\n" (an answer itself always starts with "{"); the relay then asks for
+// each further part with a body {"part":[token, index]} to the same address, and puts the parts
+// together to the answer's `size` bytes. Each part is handed out once and wiped once sent; the
+// parts not yet fetched are wiped with the page they were for.
 #pragma once
 
 #include <cstddef>
