@@ -17,11 +17,14 @@ describe('start-up', () => {
     history.replaceState(null, '', '/')
     relay = new RelayDouble().install()
   })
+  const root = () => document.getElementById('app')!
+
   afterEach(() => {
+    // Unmounting takes away the unlock screen's drawing of the main screen in advance, which
+    // would otherwise go on loading into the next test's fresh modules.
+    ;(root() as unknown as { __vue_app__?: App }).__vue_app__?.unmount()
     relay.uninstall()
   })
-
-  const root = () => document.getElementById('app')!
 
   it('applies the theme and mounts with an empty outlet before the first guard answer, then shows setup', async () => {
     const answer = gate()
