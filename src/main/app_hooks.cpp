@@ -17,7 +17,6 @@
 #include "core/instance_lock.h"
 #include "core/log.h"
 #include "core/private_dir.h"
-#include "crypto/base64.h"
 #include "crypto/os_random.h"
 #include "format/kdbx_import.h"
 #include "main/browser_commands.h"
@@ -83,13 +82,6 @@ std::unique_ptr<browser::BrowserServer> start_browser_socket(
   return std::move(server).value();
 }
 
-// The bytes of a kept answer's Base64 stretch, which then crosses as them.
-std::optional<std::string> base64_bytes(std::string_view text) {
-  std::string bytes;
-  if (!crypto::base64::decode_padded(text, bytes).ok()) return std::nullopt;
-  return bytes;
-}
-
 }  // namespace
 
 platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
@@ -97,7 +89,6 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
   struct State {
     web::RunApart run_apart;  // the window's, once it exists
     web::BridgeEndpoint endpoint{dispatch,
-                                 answer_may_be_kept,
                                  crypto::fill_os_random,
                                  runs_apart,
                                  [this](std::function<void()> work, std::function<void()> then) {
@@ -109,8 +100,7 @@ platform::Hooks make_hooks(const std::filesystem::path& download_fallback,
                                    }
                                  },
                                  answers_later,
-                                 dispatch_later,
-                                 base64_bytes};
+                                 dispatch_later};
     InstanceLock instance_lock = InstanceLock::unavailable;
     std::string start_warning;        // logged once the log is open
     std::optional<FileSaving> files;  // made once the window exists

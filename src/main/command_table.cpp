@@ -71,16 +71,30 @@ CommandAnswer save_file(const ArgReader& args) {
   return failure("a file is saved only from the window");
 }
 
+// The vault file as it is on disk, read here, goes where the person chooses as save_file's
+// content does: the backup never crosses the bridge.
+CommandAnswer save_vault_backup(const ArgReader& args) {
+  LOCKWREN_LOG_INFO(log::kTargetRoot, "save_vault_backup called");
+  const std::string name = args.string("name");
+  const auto& save = file_save_action();
+  if (!save) {
+    LOCKWREN_LOG_ERROR(log::kTargetRoot, "Failed to save file: no window to ask where");
+    return failure("a file is saved only from the window");
+  }
+  Result<std::string> file = storage::load_vault();
+  if (!file.ok()) return failure(file.error());
+  return save(name, std::move(file).value());
+}
+
 CommandAnswer not_found(std::string_view name) {
   return failure("command " + std::string(name) + " not found");
 }
 
 }  // namespace
 
-const std::array<Command, 25> kCommands = {{
+const std::array<Command, 26> kCommands = {{
     {"vault_exists", [](const ArgReader&) { return success(storage::vault_exists()); }},
-    {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); },
-     true},
+    {"load_vault", [](const ArgReader&) { return from_result(storage::load_vault(), as_string); }},
     {"save_vault",
      [](const ArgReader& args) {
        const std::string data = args.string("data");
@@ -119,8 +133,7 @@ const std::array<Command, 25> kCommands = {{
        const crypto::SecretString data(args.string("data"));
        const crypto::SecretString key(args.string("key"));
        return from_result(crypto::encrypt_data(data.bytes(), key.bytes()), as_string);
-     },
-     true},
+     }},
     {"decrypt_data",
      [](const ArgReader& args) {
        const std::string encrypted = args.string("encryptedData");
@@ -151,7 +164,7 @@ const std::array<Command, 25> kCommands = {{
        if (key_file) wipe(*key_file);
        return from_result(std::move(read), [](json value) { return value; });
      },
-     false, true},
+     true},
     {"read_ssh_key",
      [](const ArgReader& args) {
        const crypto::SecretString text(args.string("sshKey"));
@@ -175,6 +188,7 @@ const std::array<Command, 25> kCommands = {{
        return success(agent::process_signature_prompts().answer(id, args.boolean("allow")));
      }},
     {"save_file", save_file},
+    {"save_vault_backup", save_vault_backup},
     {"lock_vault",
      [](const ArgReader&) {
        agent::process_key_ring().clear();
@@ -204,7 +218,7 @@ const std::array<Command, 25> kCommands = {{
      [](const ArgReader&) {
        return failure("next_browser_request answers through the window's bridge only");
      },
-     false, false,
+     false,
      [](const ArgReader&, std::function<void(CommandAnswer)> done) {
        next_browser_request(std::move(done));
      }},
@@ -219,11 +233,6 @@ void on_vault_locked(std::function<void()> action) { vault_locked_action() = std
 
 void on_file_save(std::function<CommandAnswer(const std::string& name, std::string content)> save) {
   file_save_action() = std::move(save);
-}
-
-bool answer_may_be_kept(std::string_view name) {
-  const Command* command = find_command(name);
-  return command != nullptr && command->answer_may_be_kept;
 }
 
 bool runs_apart(std::string_view name) {

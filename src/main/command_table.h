@@ -1,4 +1,4 @@
-// The command table: the twenty-five named commands that the web content may call, each with the
+// The command table: the twenty-six named commands that the web content may call, each with the
 // reading of its arguments and its body. Both the window's bridge and the lockwren-invoke tool go
 // through `handle_call`.
 #pragma once
@@ -18,8 +18,6 @@ struct Command {
   std::string_view name;
   // Reads the arguments in the table's order, then runs the body and answers.
   CommandAnswer (*run)(const ArgReader& args);
-  // The answer is a ciphertext or the vault file, never clear text: the bridge may keep it.
-  bool answer_may_be_kept = false;
   // Its work may take seconds or minutes (a key derivation that the file sets): the window runs it
   // on a thread of its own. Such a command touches nothing but its arguments.
   bool runs_apart = false;
@@ -29,14 +27,15 @@ struct Command {
   void (*run_later)(const ArgReader& args, std::function<void(CommandAnswer)> done) = nullptr;
 };
 
-extern const std::array<Command, 25> kCommands;
+extern const std::array<Command, 26> kCommands;
 
 // What `lock_vault` does besides answering null: the program that runs the window sets it (it
 // clears the selections and gives the page a new web process); elsewhere it does nothing.
 void on_vault_locked(std::function<void()> action);
 
-// What `save_file` does with the file's name and bytes: the program that runs the window sets it
-// (it asks where the file goes and writes it there, file_saving.h); elsewhere the command fails.
+// What `save_file` and `save_vault_backup` do with the file's name and bytes: the program that
+// runs the window sets it (it asks where the file goes and writes it there, file_saving.h);
+// elsewhere the commands fail.
 void on_file_save(std::function<CommandAnswer(const std::string& name, std::string content)> save);
 
 // Runs one call. `args_json` is the argument object as JSON text. An unknown name, an argument
@@ -44,9 +43,6 @@ void on_file_save(std::function<CommandAnswer(const std::string& name, std::stri
 // text; a command's own error comes back unchanged. An internal error in a command body is
 // reported as a panic in the log and answered as an error; the process goes on.
 CommandAnswer handle_call(std::string_view name, std::string_view args_json);
-
-// Whether the bridge may keep the answers of the command `name` (Command::answer_may_be_kept).
-bool answer_may_be_kept(std::string_view name);
 
 // Whether the command `name` runs away from the window's main thread (Command::runs_apart).
 bool runs_apart(std::string_view name);

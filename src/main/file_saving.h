@@ -1,5 +1,6 @@
-// Files that the page hands to the person (the clear-text export, the encrypted backup): the page
-// sends the file's bytes with the command save_file, the person chooses where it goes, storage
+// Files that the page hands to the person: the page sends the clear-text export's bytes with the
+// command save_file, and save_vault_backup reads the vault file here for the encrypted backup, so
+// that it never crosses the bridge. The person chooses where it goes, storage
 // places it there (owner-only, atomic, never following a symbolic link) and the page hears how it
 // ended from a "lockwren-download" event whose detail is {file, outcome, reason}. No other
 // process ever holds the file's bytes, and this one wipes them once the file is written.

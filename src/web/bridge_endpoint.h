@@ -4,11 +4,7 @@
 // (relay_script_for): calls go there as request bodies of bytes and answers come back as response
 // bodies, so no call or answer ever becomes a script string in this process.
 //
-// The relay may hold a large text with this end (shared_text.h): the answers of the commands that
-// `may_keep` names are kept, and a call that holds the kept text may cross without it; a call
-// whose splice does not fit is refused, never run. A kept answer's long Base64 stretch crosses as
-// its bytes when `decode_base64` is given (answer_bytes.h). A large answer crosses in parts
-// (answer_parts.h).
+// A large answer crosses in parts (answer_parts.h).
 //
 // The commands that `runs_apart` names run away from the main thread (`run_apart`), so that the
 // window goes on drawing and answering meanwhile; their answers come later, and other calls may
@@ -29,7 +25,6 @@
 #include "web/answer_parts.h"
 #include "web/bridge_message.h"
 #include "web/command_answer.h"
-#include "web/shared_text.h"
 
 namespace lockwren::web {
 
@@ -37,8 +32,6 @@ using CommandRunner =
     std::function<CommandAnswer(std::string_view name, const nlohmann::json& args)>;
 using RandomFill = std::function<void(void* out, std::size_t size)>;
 using CommandFilter = std::function<bool(std::string_view name)>;
-// The bytes of a padded standard Base64 text; nothing when it is not the one canonical spelling.
-using DecodeBase64 = std::function<std::optional<std::string>(std::string_view text)>;
 // Runs `work` on a thread of its own, then `then` on the main thread.
 using RunApart = std::function<void(std::function<void()> work, std::function<void()> then)>;
 // Runs a call whose answer comes later: `done` takes it, once, on the main thread.
@@ -59,17 +52,16 @@ struct BridgeRequest {
 
 class BridgeEndpoint {
  public:
-  BridgeEndpoint(CommandRunner run, CommandFilter may_keep, RandomFill random,
-                 CommandFilter runs_apart = {}, RunApart run_apart = {},
-                 CommandFilter answers_later = {}, LaterRunner run_later = {},
-                 DecodeBase64 decode_base64 = {});
+  BridgeEndpoint(CommandRunner run, RandomFill random, CommandFilter runs_apart = {},
+                 RunApart run_apart = {}, CommandFilter answers_later = {},
+                 LaterRunner run_later = {});
 
   // The relay script for a page about to load, holding a new address of its own; every address
-  // handed out before is refused from now on, and the text held with the page before is dropped
-  // (the page that held them is gone).
+  // handed out before is refused from now on, and the answer parts held for the page before are
+  // dropped (the page that would fetch them is gone).
   std::string open_route();
 
-  // Refuses every call until the next route is open, and drops the text held with the relay.
+  // Refuses every call until the next route is open, and drops the answer parts held for the page.
   void close_route();
 
   // The address that calls must come to; empty while no route is open.
@@ -83,24 +75,17 @@ class BridgeEndpoint {
   void answer(const BridgeRequest& request, Reply reply);
 
  private:
-  bool restore_splice(BridgeCall& call, const nlohmann::json& header) const;
   void answer_apart(BridgeCall call, Reply reply);
   void answer_later(BridgeCall call, Reply reply);
-  std::string written(const BridgeCall& call, CommandAnswer result);
-  std::optional<std::string> in_bytes(const nlohmann::json& id, CommandAnswer& result,
-                                      nlohmann::json& members) const;
 
   CommandRunner run_;
-  CommandFilter may_keep_;
   RandomFill random_;
   CommandFilter runs_apart_;
   RunApart run_apart_;
   CommandFilter answers_later_;
   LaterRunner run_later_;
-  DecodeBase64 decode_base64_;
   std::string route_;
   std::uint64_t page_ = 0;  // counts the routes opened and closed: which page an answer is for
-  SharedText shared_;
   AnswerParts parts_;
 };
 

@@ -100,8 +100,6 @@ std::optional<std::string_view> CallBody::message() const {
   return std::nullopt;
 }
 
-json read_header(std::string_view message) { return split(message).header; }
-
 json read_id(std::string_view message) {
   json header = split(message).header;
   if (header.is_null()) return json();
@@ -127,8 +125,8 @@ std::optional<BridgeCall> read_call(std::string_view message) {
                     std::move(*args)};
 }
 
-std::string write_answer(const json& id, CommandAnswer answer, const json& members) {
-  json header = members.is_object() ? members : json::object();
+std::string write_answer(const json& id, CommandAnswer answer) {
+  json header = json::object();
   header["id"] = id;
   header["ok"] = answer.ok;
   const bool text = answer.ok && answer.value.is_string();

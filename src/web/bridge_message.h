@@ -67,15 +67,10 @@ std::optional<BridgeCall> read_call(std::string_view message);
 // is answered under this id, so that its caller still hears back.
 nlohmann::json read_id(std::string_view message);
 
-// The header of a message: its JSON object, or null when it has none.
-nlohmann::json read_header(std::string_view message);
-
 // Writes the answer to the call with this id. Characters beyond ASCII in the header are written
-// as escapes; a string result is written as it is. `members` go into the header too; they are the
-// relay's (shared_text.h), never the page's.
+// as escapes; a string result is written as it is.
 // The answer's value is wiped (wipe_strings) once it is written.
-std::string write_answer(const nlohmann::json& id, CommandAnswer answer,
-                         const nlohmann::json& members = nlohmann::json::object());
+std::string write_answer(const nlohmann::json& id, CommandAnswer answer);
 
 // Overwrites every string in `value`, however deep, before its memory is let go: calls and
 // answers carry passwords, keys and the vault's clear text.

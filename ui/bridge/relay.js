@@ -34,77 +34,16 @@
     const rest = JSON.stringify(members).slice(1);
     return `{"id":${idText(id)}${rest === '}' ? '' : ','}${rest}`;
   };
-  // The large text held with the native side (../../src/web/shared_text.h). What crosses spliced
-  // is decided here alone, so the threshold and the probe below are written nowhere else: the
-  // native side keeps every ASCII answer of the commands whose answers may be kept (it alone knows
-  // which answers are ciphertext, never clear text) and says so ("kept":N), and it only puts back
-  // the splices it is told about, refusing one that does not fit. Both ends' tests read the same
-  // cases (../../tests/shared-text-cases.json).
-  //
-  // A kept text is held here when it is large. A later call's text that holds it after an ASCII
-  // start (offsets count UTF-16 units here and bytes there), or lies inside it, crosses as what is
-  // left of it and a splice [token, from, length, at].
-  const SHARED_MIN = 64 * 1024; // a smaller text crosses whole: splicing it saves too little
-  const PROBE = 64; // the start looked for first; the whole text is then compared from there
-  const NONE = { token: 0, text: '' };
-  let shared = NONE;
-  /** @param {string} text */
-  const isAscii = (text) => !/[^\x00-\x7f]/.test(text);
-  /** @param {string} whole @param {string} part */
-  const findWhole = (whole, part) => {
-    const at = whole.indexOf(part.slice(0, PROBE));
-    return at >= 0 && whole.startsWith(part, at) ? at : -1;
-  };
-  /** @param {string} text @returns {[number, number, number, number] | null} */
-  const findShared = (text) => {
-    if (shared.token === 0 || text.length < SHARED_MIN) return null;
-    if (text.length >= shared.text.length) {
-      const at = findWhole(text, shared.text);
-      return at >= 0 && isAscii(text.slice(0, at)) ? [shared.token, 0, shared.text.length, at] : null;
-    }
-    const from = findWhole(shared.text, text);
-    return from >= 0 ? [shared.token, from, text.length, 0] : null;
-  };
-  // A kept answer's long Base64 stretch may cross as the bytes it stands for
-  // (../../src/web/answer_bytes.h): "bytes":[at, count] puts `count` bytes at character `at` of
-  // the text. Encoding them again gives the text the native side holds.
-  /** @param {Uint8Array} bytes */
-  const base64Of = (bytes) => {
-    const encode = /** @type {{ toBase64?: () => string }} */ (bytes).toBase64;
-    if (encode) return encode.call(bytes);
-    let binary = '';
-    for (let at = 0; at < bytes.length; at += 0x8000) binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
-    return btoa(binary);
-  };
-  /** @param {Uint8Array} body @param {unknown} inBytes */
-  const textOf = (body, inBytes) => {
-    if (!Array.isArray(inBytes)) return decoder.decode(body);
-    const [at, count] = inBytes;
-    if (!Number.isInteger(at) || !Number.isInteger(count) || at < 0 || count < 0 || at + count > body.length) {
-      throw new Error('invalid command answer');
-    }
-    return decoder.decode(body.subarray(0, at)) + base64Of(body.subarray(at, at + count)) + decoder.decode(body.subarray(at + count));
-  };
   // The native side's answer under the call's own id: whatever the native side could read of the
-  // id, the caller gets back the one it sent. A kept text is held from here on, or, when it is not
-  // worth holding, nothing is: the native side no longer keeps the one held before.
+  // id, the caller gets back the one it sent.
   /** @param {Uint8Array} body @param {number} id */
   const received = (body, id) => {
     const end = body.indexOf(10);
     const members = JSON.parse(decoder.decode(end < 0 ? body : body.subarray(0, end)));
-    const { kept } = members;
     // Passed on as it came, a text of megabytes is not copied on its way to the page.
-    if (members.id === id && kept === undefined) return decoder.decode(body);
+    if (members.id === id) return decoder.decode(body);
     delete members.id;
-    delete members.kept;
-    const inBytes = members.bytes;
-    delete members.bytes;
-    const text = end < 0 ? null : textOf(body.subarray(end + 1), inBytes);
-    if (kept !== undefined) {
-      const worthHolding = typeof kept === 'number' && text !== null && text.length >= SHARED_MIN;
-      shared = worthHolding ? { token: kept, text } : NONE;
-    }
-    return header(id, members) + (text === null ? '' : '\n' + text);
+    return header(id, members) + (end < 0 ? '' : '\n' + decoder.decode(body.subarray(end + 1)));
   };
   // A call that the page asks to be padded ("padTo":N) crosses as the line "F<length>", the
   // call's bytes and zeros up to N bytes in all (../../src/web/bridge_message.h), so that WebKit's
@@ -181,17 +120,14 @@
     }
   };
 
-  // Calls reach the native side one at a time, in the order the page made them: each is spliced
-  // against the text the native side keeps when it arrives (every answer before it has been seen
-  // here), a later save can never be overtaken by an earlier one, and a load always sees every
-  // save made before it.
+  // Calls reach the native side one at a time, in the order the page made them: a later save can
+  // never be overtaken by an earlier one, and a load always sees every save made before it.
   let queue = Promise.resolve();
   // The commands that the native side runs on a thread of their own, for their work may take
   // minutes, and those it answers when there is something to answer, a browser's next request
   // (Command::runs_apart and Command::run_later in ../../src/main/command_table.h; a test there
-  // checks that this list names the same). They read nothing that a save changes and answer
-  // nothing that is kept, so they go beside the queue, never spliced, and the calls made
-  // meanwhile are not held behind them; their answers may then come after later calls' answers,
+  // checks that this list names the same). They read nothing that a save changes, so they go
+  // beside the queue, and the calls made meanwhile are not held behind them; their answers may then come after later calls' answers,
   // each under its own id.
   const APART = ['read_kdbx', 'next_browser_request'];
 
@@ -217,19 +153,16 @@
       return;
     }
     const text = hasText ? detail.slice(end + 1) : null;
-    // The call as it goes to the native side, the held text left out of its text when it can be.
-    /** @param {boolean} mayBeSpliced */
-    const message = (mayBeSpliced) => {
-      const splice = text === null || !mayBeSpliced ? null : findShared(text);
-      if (asWritten(call) && !splice) return detail;
+    // The call as it goes to the native side.
+    const message = () => {
+      if (asWritten(call)) return detail;
       const args = call.args === undefined ? {} : call.args;
       const written = hasText ? { name: call.name, args, text: call.text } : { name: call.name, args };
-      const rest = splice && text !== null ? text.slice(0, splice[3]) + text.slice(splice[3] + splice[2]) : text;
-      return header(id, splice ? { ...written, splice } : written) + (rest === null ? '' : '\n' + rest);
+      return header(id, written) + (text === null ? '' : '\n' + text);
     };
     const apart = APART.includes(String(call.name));
     const padTo = /** @type {number | undefined} */ (call.padTo);
-    const send = async () => reply(received(await post(message(!apart), padTo), id));
+    const send = async () => reply(received(await post(message(), padTo), id));
     const sent = () =>
       send().catch((/** @type {{ message?: unknown } | undefined} */ error) =>
         refuse(String(error && error.message !== undefined ? error.message : error)),

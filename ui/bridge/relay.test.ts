@@ -1,7 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import relaySource from './relay.js?raw'
 import table from '../../tests/bridge-cases.json'
-import sharedTextTable from '../../tests/shared-text-cases.json'
 import { invoke, invokePadded, PADDED_CALL_MIN_LENGTH } from './bridge'
 import { parseHeader, readAnswer } from './bridgeMessage'
 import { readCall, writeAnswer } from '../testing/bridgeWire'
@@ -283,17 +282,6 @@ describe('the way to the native side', () => {
   })
 })
 
-// A text of the shared-text case table: a list of pieces (see its "about").
-type Piece = string | { random: number; seed: number } | { kept: number[] }
-
-interface SharedTextCase {
-  label: string
-  kept: Piece[]
-  next: Piece[]
-  splice: number[] | null
-  sent?: Piece[]
-}
-
 function randomText(length: number, seed: number): string {
   const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/'
   let state = seed >>> 0
@@ -305,132 +293,38 @@ function randomText(length: number, seed: number): string {
   return text
 }
 
-function textOf(pieces: Piece[], kept: string): string {
-  return pieces
-    .map((piece) => {
-      if (typeof piece === 'string') return piece
-      if ('random' in piece) return randomText(piece.random, piece.seed)
-      return kept.slice(piece.kept[0], piece.kept[0]! + piece.kept[1]!)
-    })
-    .join('')
-}
-
-// Kept last: the relay then holds a text, and every later call may be spliced against it.
-describe('the text held with the native side', () => {
-  const kept = randomText(70_000, 7)
-  const envelope = `{"salt":"s","encryptedData":"${kept}"}`
+// The vault's file and its ciphertext: large texts that cross in both directions.
+describe('large texts', () => {
+  const cipher = randomText(70_000, 7)
+  const envelope = `{"salt":"s","encryptedData":"${cipher}"}`
   const callWithText = (id: number, name: string, key: string, text: string) =>
     `{"id":${id},"name":"${name}","args":{"${key}":"","key":"k"},"text":"${key}"}\n${text}`
-  const postedHeader = (i: number) => JSON.parse(posted[i]!.split('\n', 1)[0]!) as Record<string, unknown>
-  const postedText = (i: number) => posted[i]!.slice(posted[i]!.indexOf('\n') + 1)
-  let token = 0
 
-  // The native side answers a load with `text` under a new token; the page sees it without one.
-  async function holdKept(text = kept): Promise<number> {
-    token += 1
-    answerNative = async () => `{"id":1,"ok":true,"text":true,"kept":${token}}\n${text}`
+  it('cross whole each way: a call that holds the text of the answer before it is sent as the page wrote it', async () => {
+    answerNative = async () => `{"id":1,"ok":true,"text":true}\n${envelope}`
     send('{"id":60,"name":"load_vault","args":{}}')
     await settle()
-    expect(replies.at(-1) === `{"id":60,"ok":true,"text":true}\n${text}`).toBe(true)
-    answerNative = async () => '{"id":1,"ok":true,"value":null}'
-    posted.length = 0
-    replies.length = 0
-    return token
-  }
-
-  const sharedCases = sharedTextTable.cases as SharedTextCase[]
-  it.each(sharedCases.map((c) => [c.label, c] as const))('sends a text spliced as the shared table says: %s', async (_, c) => {
-    const keptText = textOf(c.kept, '')
-    const held = await holdKept(keptText)
-    const next = textOf(c.next, keptText)
-    send(callWithText(61, 'save_vault', 'data', next))
-    await settle()
-
-    expect(posted).toHaveLength(1)
-    const { splice, ...members } = postedHeader(0)
-    expect(members).toEqual({ id: 61, name: 'save_vault', args: { data: '', key: 'k' }, text: 'data' })
-    expect(splice).toEqual(c.splice === null ? undefined : [held, ...c.splice])
-    const sent = c.sent === undefined ? next : textOf(c.sent, keptText)
-    expect(postedText(0) === sent).toBe(true) // not toBe: a failure would print megabytes
-    expect(replies).toEqual(['{"id":61,"ok":true,"value":null}'])
-  })
-
-  // The bytes of `kept` (which is Base64 of whole groups), as the native side sends them in its place.
-  const bytesOf = (text: string) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0))
-  const answerWithBytes = (header: string, before: string, bytes: Uint8Array, after: string) => {
-    const encoder = new TextEncoder()
-    const parts = [encoder.encode(`${header}\n${before}`), bytes, encoder.encode(after)]
-    const body = new Uint8Array(parts.reduce((size, part) => size + part.length, 0))
-    parts.reduce((at, part) => (body.set(part, at), at + part.length), 0)
-    return new Response(body)
-  }
-
-  it('writes the Base64 text of an answer whose stretch crossed as bytes, holds it, and splices the next call against it', async () => {
-    token += 1
-    const bytes = bytesOf(kept.slice(0, 69_996))
-    answerNative = async () =>
-      answerWithBytes(`{"id":1,"ok":true,"text":true,"kept":${token},"bytes":[29,${bytes.length}]}`, '{"salt":"s","encryptedData":"', bytes, '"}中')
-    send('{"id":64,"name":"load_vault","args":{}}')
-    await settle()
-    const text = `{"salt":"s","encryptedData":"${kept.slice(0, 69_996)}"}中`
-    expect(replies.length === 1 && replies[0] === `{"id":64,"ok":true,"text":true}\n${text}`).toBe(true)
+    expect(replies.length === 1 && replies[0] === `{"id":60,"ok":true,"text":true}\n${envelope}`).toBe(true)
 
     answerNative = async () => '{"id":1,"ok":true,"value":null}'
-    send(callWithText(65, 'decrypt_data', 'encryptedData', kept.slice(0, 69_996)))
-    await settle()
-    expect(postedHeader(1).splice).toEqual([token, 29, 69_996, 0])
-    expect(postedText(1)).toBe('')
-  })
-
-  it.each([
-    ['past the end', '[29,70000]'],
-    ['not numbers', '["29",3]'],
-    ['before the start', '[-1,3]'],
-  ])('refuses an answer whose bytes lie %s', async (_, span) => {
-    answerNative = async () => answerWithBytes(`{"id":1,"ok":true,"text":true,"kept":99,"bytes":${span}}`, 'ab', bytesOf('QUJD'), '')
-    send('{"id":66,"name":"load_vault","args":{}}')
-    await settle()
-    expect(replies).toEqual(['{"id":66,"ok":false,"error":"invalid command answer"}'])
-  })
-
-  it('holds nothing once the native side keeps a text too small to hold, so the one before is not spliced', async () => {
-    await holdKept()
-    token += 1
-    answerNative = async () => `{"id":1,"ok":true,"text":true,"kept":${token}}\nsmall`
-    send('{"id":62,"name":"encrypt_data","args":{"data":"d","key":"k"}}')
-    await settle()
-    expect(replies).toEqual(['{"id":62,"ok":true,"text":true}\nsmall'])
-
-    answerNative = async () => '{"id":1,"ok":true,"value":null}'
-    send(callWithText(63, 'save_vault', 'data', envelope))
-    await settle()
-    expect(postedHeader(1).splice).toBeUndefined()
-    expect(postedText(1) === envelope).toBe(true)
-  })
-
-  it('splices a call against the text kept by the answer just before it, however soon it was made', async () => {
-    const held = await holdKept()
-    // The native side answers late; the save is made before the load that keeps its text is answered.
-    answerNative = async (message) => {
-      await new Promise((resolve) => setTimeout(resolve, 5))
-      return message.includes('load_vault') ? `{"id":1,"ok":true,"text":true,"kept":${held + 1}}\n${envelope}` : '{"id":1,"ok":true,"value":null}'
+    for (const [id, text] of [
+      [61, envelope],
+      [62, `ab${envelope}中`],
+      [63, cipher.slice(5, 65_005)],
+    ] as const) {
+      const call = callWithText(id, 'save_vault', 'data', text)
+      send(call)
+      await settle()
+      expect(posted.at(-1) === call).toBe(true) // not toBe: a failure would print megabytes
     }
-    send('{"id":64,"name":"load_vault","args":{}}')
-    send(callWithText(65, 'save_vault', 'data', `${envelope} `))
-    for (let i = 0; i < 50 && replies.length < 2; i += 1) await settle()
-    token = held + 1
-    expect(posted).toHaveLength(2)
-    expect(postedHeader(1).splice).toEqual([token, 0, envelope.length, 0])
-    expect(postedText(1)).toBe(' ')
-    expect(replies.map(idOf)).toEqual([64, 65])
+    expect(replies.slice(1)).toEqual([61, 62, 63].map((id) => `{"id":${id},"ok":true,"value":null}`))
   })
 
   it.each([
     ['a save, then a save', callWithText(71, 'save_vault', 'data', envelope), callWithText(72, 'save_vault', 'data', `${envelope} `)],
     ['a save, then a load', callWithText(71, 'save_vault', 'data', envelope), '{"id":72,"name":"load_vault","args":{}}'],
-    ['a decryption, then a save', callWithText(71, 'decrypt_data', 'encryptedData', kept), callWithText(72, 'save_vault', 'data', 'small')],
+    ['a decryption, then a save', callWithText(71, 'decrypt_data', 'encryptedData', cipher), callWithText(72, 'save_vault', 'data', 'small')],
   ])('runs %s one at a time, in the order they were made', async (_, first, second) => {
-    await holdKept()
     // The native side runs a call when it answers it, the first one slower than the second.
     const ran: unknown[] = []
     let running = 0
@@ -453,8 +347,7 @@ describe('the text held with the native side', () => {
     expect(replies.map(idOf)).toEqual([71, 72])
   })
 
-  it('sends a call that runs apart beside the queue and whole: later calls are answered before it, each under its own id', async () => {
-    await holdKept()
+  it('sends a call that runs apart beside the queue: later calls are answered before it, each under its own id', async () => {
     let release: () => void = () => {}
     const released = new Promise<void>((resolve) => (release = resolve))
     answerNative = async (message) => {
@@ -467,24 +360,11 @@ describe('the text held with the native side', () => {
     send('{"id":93,"name":"generate_password","args":{}}')
     for (let i = 0; i < 50 && replies.length < 2; i += 1) await settle()
     expect(posted.map(idOf)).toEqual([91, 92, 93])
-    expect(postedHeader(0).splice).toBeUndefined()
-    expect(postedText(0) === `${envelope} `).toBe(true)
-    expect(postedHeader(1).splice).toEqual([token, 0, kept.length, envelope.indexOf(kept)]) // the queue's still are
+    expect(posted[0] === callWithText(91, 'read_kdbx', 'data', `${envelope} `)).toBe(true)
     expect(replies).toEqual(['{"id":92,"ok":true,"text":true}\nanswer 92', '{"id":93,"ok":true,"text":true}\nanswer 93'])
 
     release()
     for (let i = 0; i < 50 && replies.length < 3; i += 1) await settle()
     expect(replies.at(-1)).toBe('{"id":91,"ok":true,"text":true}\nanswer 91')
-  })
-
-  it('answers a spliced call that the native side refuses with its error, once, without sending it again', async () => {
-    await holdKept()
-    const refusal = '{"id":66,"ok":false,"error":"invalid command message: its splice does not fit the kept text"}'
-    answerNative = async () => refusal
-    send(callWithText(66, 'decrypt_data', 'encryptedData', kept))
-    await settle()
-    expect(posted).toHaveLength(1)
-    expect(postedHeader(0).splice).toBeDefined()
-    expect(replies).toEqual([refusal])
   })
 })

@@ -439,10 +439,13 @@ export const useVaultStore = defineStore('vault', () => {
     },
   })
 
-  /** The vault file's text as it is on disk: a backup that opens with the same master password. */
-  async function vaultFileText(): Promise<string> {
+  /**
+   * Has the native side save the vault file as it is on disk, where the person chooses: a backup
+   * that opens with the same master password, and never crosses the bridge.
+   */
+  async function saveVaultBackup(fileName: string): Promise<void> {
     requireUnlocked()
-    return await invoke<string>('load_vault')
+    await invoke<null>('save_vault_backup', { name: fileName })
   }
 
   return {
@@ -496,7 +499,7 @@ export const useVaultStore = defineStore('vault', () => {
     generatePassword,
     importEntries,
     changeMasterPassword,
-    vaultFileText,
+    saveVaultBackup,
     addBrowserPairing,
     removeBrowserPairing,
   }

@@ -142,6 +142,35 @@ TEST_F(FileSavingTest, OneFileAtATimeAndALockDropsTheOneWaiting) {
   EXPECT_EQ(read_file(chosen / "b.csv"), "second");
 }
 
+// The backup reads the vault file here and writes it where the person chose, as save_file does.
+TEST_F(FileSavingTest, TheBackupCopiesTheVaultFileAsItIsOnDiskOwnerOnly) {
+  const CommandAnswer no_window = handle_call("save_vault_backup", R"({"name":"b.enc"})");
+  EXPECT_FALSE(no_window.ok);
+  EXPECT_EQ(no_window.error, "a file is saved only from the window");
+  EXPECT_FALSE(handle_call("save_vault_backup", "{}").ok) << "a missing name is refused";
+
+  on_file_save([this](const std::string& name, std::string content) {
+    return files.start(name, std::move(content));
+  });
+  const CommandAnswer no_vault = handle_call("save_vault_backup", R"({"name":"b.enc"})");
+  EXPECT_FALSE(no_vault.ok);
+  EXPECT_EQ(no_vault.error, handle_call("load_vault", "{}").error) << "load_vault's own error";
+  EXPECT_THAT(asked, IsEmpty()) << "nothing to save: no dialog";
+
+  const std::string file = R"({"salt":"c2FsdA==","encryptedData":"AAEC\u00e9"})";
+  write_file(home.vault_file(), file);
+  const CommandAnswer started = handle_call("save_vault_backup", R"({"name":"b.enc"})");
+  on_file_save(nullptr);
+  ASSERT_TRUE(started.ok) << started.error;
+  EXPECT_EQ(started.value, nullptr);
+  EXPECT_THAT(asked, ElementsAre("b.enc"));
+  choose(chosen / "b.enc");
+  EXPECT_EQ(read_file(chosen / "b.enc"), file);
+  EXPECT_EQ(fs::status(chosen / "b.enc").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_THAT(told, ElementsAre(event(R"({"file":"b.enc","outcome":"finished","reason":""})")));
+}
+
 TEST(SaveFileCommandTest, WithoutAWindowItSaysSoAndAMissingArgumentIsRefused) {
   const CommandAnswer no_window = handle_call("save_file", R"({"name":"a.csv","content":"x"})");
   EXPECT_FALSE(no_window.ok);

@@ -164,7 +164,6 @@ TEST_F(VaultOpeningTest, TheSaltsFileFailuresAreLoadVaultsOwn) {
 }
 
 TEST_F(VaultOpeningTest, TheClearTextIsNeverKeptAndTheKeyIsRead) {
-  EXPECT_FALSE(answer_may_be_kept("open_vault"));
   EXPECT_FALSE(runs_apart("open_vault"));
   const CommandAnswer no_key = handle_call("open_vault", R"({"key":5})");
   ASSERT_FALSE(no_key.ok);

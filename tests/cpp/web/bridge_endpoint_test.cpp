@@ -1,7 +1,6 @@
 #include "web/bridge_endpoint.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstddef>
 #include <cstring>
@@ -11,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "crypto/base64.h"
-#include "web/answer_bytes.h"
 #include "web/app_page.h"
 #include "web/bridge_relay.h"
 
@@ -47,7 +44,6 @@ class BridgeEndpointTest : public ::testing::Test {
         calls.push_back(std::string(name) + " " + args.dump());
         return CommandAnswer{true, json::array({1, 2}), ""};
       },
-      [](std::string_view) { return false; },
       [this](void* out, std::size_t size) { std::memset(out, next_random++, size); }};
   std::string relay;
 };
@@ -135,22 +131,17 @@ TEST_F(BridgeEndpointTest, RefusesCallsByAnyOtherWayAndOnceTheRouteIsClosed) {
   EXPECT_TRUE(calls.empty());
 }
 
-// The relay's side of the shared text, as the endpoint must meet it.
-class SharedTextEndpointTest : public ::testing::Test {
+// Calls and answers that carry a large text, as the vault's file and its ciphertexts are.
+class TextAnswerEndpointTest : public ::testing::Test {
  protected:
   static std::string large(char fill) { return std::string(70000, fill) + "END"; }
 
-  // load_vault answers `file`; encrypt_data answers `cipher`; decrypt_data answers a large text
-  // that must never be kept.
-  BridgeEndpoint endpoint{
-      [this](std::string_view name, const json& args) {
-        calls.push_back(std::string(name) + " " + args.dump());
-        if (name == "load_vault") return CommandAnswer{true, file, ""};
-        if (name == "encrypt_data") return CommandAnswer{true, cipher, ""};
-        return CommandAnswer{true, clear, ""};
-      },
-      [](std::string_view name) { return name == "load_vault" || name == "encrypt_data"; },
-      [](void* out, std::size_t size) { std::memset(out, 7, size); }};
+  BridgeEndpoint endpoint{[this](std::string_view name, const json& args) {
+                            calls.push_back(std::string(name) + " " + args.dump());
+                            if (name == "load_vault") return CommandAnswer{true, file, ""};
+                            return CommandAnswer{true, clear, ""};
+                          },
+                          [](void* out, std::size_t size) { std::memset(out, 7, size); }};
 
   void SetUp() override { endpoint.open_route(); }
 
@@ -165,154 +156,24 @@ class SharedTextEndpointTest : public ::testing::Test {
   }
 
   std::string file = large('f');
-  std::string cipher = large('c');
   std::string clear = large('p');
   std::vector<std::string> calls;
 };
 
-TEST_F(SharedTextEndpointTest, KeepsTheAnswersItMayKeepAndPutsSplicedCallTextsBack) {
-  const std::string loaded = send(R"({"id":1,"name":"load_vault","args":{}})");
-  EXPECT_EQ(header(loaded), json::parse(R"({"id":1,"ok":true,"text":true,"kept":1})"));
-  EXPECT_TRUE(text(loaded) == file);
-
-  // The relay holds text 1 and sends a part of it spliced out: the command sees it whole.
-  const std::string decrypted = send(
-      R"({"id":2,"name":"decrypt_data","args":{"encryptedData":"","key":"k"},"text":"encryptedData","splice":[1,5,65000,0]})"
-      "\n");
-  EXPECT_TRUE(calls.back() ==
-              "decrypt_data " +
-                  json({{"encryptedData", file.substr(5, 65000)}, {"key", "k"}}).dump())
-      << "the command sees the whole text";
-  EXPECT_EQ(header(decrypted), json::parse(R"({"id":2,"ok":true,"text":true})"))
-      << "clear text is never kept";
-  EXPECT_TRUE(text(decrypted) == large('p'));
-
-  // A call whose text holds the kept text around it.
-  EXPECT_EQ(header(send(R"({"id":3,"name":"encrypt_data","args":{"data":"d","key":"k"}})")),
-            json::parse(R"({"id":3,"ok":true,"text":true,"kept":2})"));
-  send(R"({"id":4,"name":"save_vault","args":{"data":""},"text":"data","splice":[2,0,70003,3]})"
+TEST_F(TextAnswerEndpointTest, EveryTextCrossesWholeEachTimeAndTheAnswerSaysNoMore) {
+  for (const int id : {1, 2}) {
+    const std::string loaded =
+        send(R"({"id":)" + std::to_string(id) + R"(,"name":"load_vault","args":{}})");
+    EXPECT_EQ(header(loaded), json({{"id", id}, {"ok", true}, {"text", true}}));
+    EXPECT_TRUE(text(loaded) == file) << "the same answer again crosses whole";
+  }
+  // A call's text arrives as it was sent, whatever else its header holds.
+  send(R"({"id":3,"name":"save_vault","args":{"data":""},"text":"data","splice":[1,0,70003,3]})"
        "\nab\"cd");
-  EXPECT_TRUE(calls.back() == "save_vault " + json({{"data", "ab\"" + cipher + "cd"}}).dump());
+  EXPECT_EQ(calls.back(), R"(save_vault {"data":"ab\"cd"})");
 }
 
-TEST_F(SharedTextEndpointTest, SendsEveryAnswerWholeAndKeepsOnlyAsciiOnes) {
-  send(R"({"id":1,"name":"load_vault","args":{}})");
-  const std::string again = send(R"({"id":2,"name":"load_vault","args":{}})");
-  EXPECT_EQ(header(again), json::parse(R"({"id":2,"ok":true,"text":true,"kept":2})"))
-      << "an answer that holds the kept text still crosses whole";
-  EXPECT_TRUE(text(again) == file);
-
-  file = "small";
-  EXPECT_EQ(header(send(R"({"id":3,"name":"load_vault","args":{}})")),
-            json::parse(R"({"id":3,"ok":true,"text":true,"kept":3})"))
-      << "whether a text is large enough to hold is the relay's decision";
-  file = "\xE4\xB8\xAD";
-  EXPECT_EQ(header(send(R"({"id":4,"name":"load_vault","args":{}})")),
-            json::parse(R"({"id":4,"ok":true,"text":true})"));
-  file = "small";
-  send(R"({"id":5,"name":"save_vault","args":{"data":""},"text":"data","splice":[3,0,5,0]})"
-       "\n!");
-  EXPECT_EQ(calls.back(), R"(save_vault {"data":"small!"})")
-      << "the text kept before one that is not kept stays";
-}
-
-// The C heap's bytes in use, mapped blocks included.
-std::size_t heap_in_use() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
-
-// A vault's file is kept for the page that loaded it; once that page is gone (a lock, a new
-// view), its memory goes back with it.
-TEST_F(SharedTextEndpointTest, GivesTheKeptTextsMemoryBackWhenItsPageGoes) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator keeps its own accounts";
-#endif
-  constexpr std::size_t kFileSize = 8 * 1024 * 1024;
-  const std::pair<const char*, std::function<void()>> page_ends[] = {
-      {"the route closed at a lock", [this] { endpoint.close_route(); }},
-      {"a new page", [this] { endpoint.open_route(); }},
-  };
-  for (const auto& [what, end_page] : page_ends) {
-    endpoint.open_route();
-    file = std::string(kFileSize, 'f');
-    send(R"({"id":1,"name":"load_vault","args":{}})");
-    file = std::string();
-    const std::size_t held = heap_in_use();
-    end_page();
-    EXPECT_GE(held, heap_in_use() + kFileSize) << what;
-  }
-}
-
-// Kept answers whose long Base64 stretch crosses as its bytes, as the program's endpoint sends it.
-class AnswerBytesEndpointTest : public ::testing::Test {
- protected:
-  BridgeEndpoint endpoint{[this](std::string_view name, const json& args) {
-                            calls.push_back(std::string(name) + " " + args.dump());
-                            if (name == "load_vault") return CommandAnswer{true, file, ""};
-                            return CommandAnswer{true, clear, ""};
-                          },
-                          [](std::string_view name) { return name == "load_vault"; },
-                          [](void* out, std::size_t size) { std::memset(out, 7, size); },
-                          {},
-                          {},
-                          {},
-                          {},
-                          [](std::string_view text) -> std::optional<std::string> {
-                            std::string bytes;
-                            if (!crypto::base64::decode_padded(text, bytes).ok())
-                              return std::nullopt;
-                            return bytes;
-                          }};
-
-  void SetUp() override { endpoint.open_route(); }
-  std::string send(std::string_view message) {
-    return answered_now(endpoint, {"lockwren://app/vault", endpoint.route(), kStartUrl, message});
-  }
-
-  // Bytes of every value, whose text is kBytesMinLength characters with no padding.
-  static constexpr std::size_t kByteCount = kBytesMinLength / 4 * 3;
-  static std::string bytes() {
-    std::string bytes(kByteCount, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-    return bytes;
-  }
-  std::string cipher = crypto::base64::encode_padded(bytes());
-  std::string file = R"({"salt":"c2FsdA","encryptedData":")" + cipher + "\"}";
-  std::string clear = std::string(kBytesMinLength, 'A');
-  std::vector<std::string> calls;
-};
-
-TEST_F(AnswerBytesEndpointTest, SendsTheStretchAsItsBytesAndKeepsItsText) {
-  const std::string loaded = send(R"({"id":1,"name":"load_vault","args":{}})");
-  const std::size_t end = loaded.find('\n');
-  EXPECT_EQ(
-      json::parse(loaded.substr(0, end)),
-      json({{"id", 1}, {"ok", true}, {"text", true}, {"kept", 1}, {"bytes", {34, kByteCount}}}));
-  EXPECT_TRUE(loaded.substr(end + 1) == R"({"salt":"c2FsdA","encryptedData":")" + bytes() + "\"}")
-      << "the text before and after the stretch crosses as it is";
-
-  send(
-      R"({"id":2,"name":"decrypt_data","args":{"encryptedData":"","key":"k"},"text":"encryptedData","splice":[1,34,)" +
-      std::to_string(kBytesMinLength) + ",0]}\n");
-  EXPECT_TRUE(calls.back() ==
-              "decrypt_data " + json({{"encryptedData", cipher}, {"key", "k"}}).dump())
-      << "a splice puts back the text, never the bytes";
-
-  const std::string decrypted = send(R"({"id":3,"name":"decrypt_data","args":{}})");
-  EXPECT_EQ(decrypted.substr(0, decrypted.find('\n')), R"({"id":3,"ok":true,"text":true})")
-      << "an answer that is not kept crosses as text";
-
-  // "QQ==" is the one spelling of its byte; "QR==" sets a bit that no byte fills.
-  file = R"({"salt":"c2FsdA","encryptedData":")" + cipher + "QR==\"}";
-  const std::string odd = send(R"({"id":4,"name":"load_vault","args":{}})");
-  EXPECT_EQ(json::parse(odd.substr(0, odd.find('\n'))),
-            json::parse(R"({"id":4,"ok":true,"text":true,"kept":2})"))
-      << "a stretch that is not the canonical spelling of its bytes crosses as text";
-  EXPECT_TRUE(odd.substr(odd.find('\n') + 1) == file);
-}
-
-TEST_F(SharedTextEndpointTest, SendsALargeAnswerInPartsThatOnlyThisPageFetches) {
+TEST_F(TextAnswerEndpointTest, SendsALargeAnswerInPartsThatOnlyThisPageFetches) {
   clear = std::string(kPartsFromSize, 'p');
   const std::string first = send(R"({"id":1,"name":"decrypt_data","args":{}})");
   const std::size_t line_end = first.find('\n');
@@ -333,36 +194,6 @@ TEST_F(SharedTextEndpointTest, SendsALargeAnswerInPartsThatOnlyThisPageFetches) 
   EXPECT_EQ(json::parse(send(R"({"part":[2,1]})")),
             json::parse(R"({"id":null,"ok":false,"error":"invalid command message"})"))
       << "a new page never gets a part of the answer to the page before";
-}
-
-TEST_F(SharedTextEndpointTest, RefusesACallWhoseSpliceDoesNotFitAndRunsNothing) {
-  const json unfit = json::parse(
-      R"({"id":5,"ok":false,"error":"invalid command message: its splice does not fit the kept text"})");
-  send(R"({"id":1,"name":"encrypt_data","args":{"data":"x","key":"k"}})");
-  calls.clear();
-  for (const char* splice : {"[2,0,10,0]", "[1,0,70004,0]", "[1,0,10,9]", "[1,0,10]", "\"x\""}) {
-    const std::string answer = send(
-        std::string(R"({"id":5,"name":"save_vault","args":{"data":""},"text":"data","splice":)") +
-        splice + "}\nabc");
-    EXPECT_EQ(json::parse(answer), unfit) << splice;
-  }
-  EXPECT_EQ(
-      json::parse(send(R"({"id":5,"name":"save_vault","args":{"data":""},"splice":[1,0,1,0]})")),
-      unfit)
-      << "a splice with no text to go into";
-  endpoint.open_route();
-  EXPECT_EQ(
-      json::parse(
-          send(R"({"id":5,"name":"save_vault","args":{"data":""},"text":"data","splice":[1,0,1,0]})"
-               "\nabc")),
-      unfit)
-      << "a new page holds no text with this end";
-  EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(
-      json::parse(
-          answered_now(endpoint, {"http://127.0.0.1/", endpoint.route(), kStartUrl,
-                                  R"({"id":6,"name":"save_vault","args":{},"splice":[1,0,1,0]})"})),
-      json::parse(R"({"error":"command refused: not the application's page","id":6,"ok":false})"));
 }
 
 // Commands that run apart: their work and their answer's delivery wait here until a test lets
@@ -395,7 +226,6 @@ class ApartEndpointTest : public ::testing::Test {
         calls.push_back(std::string(name) + " " + args.dump());
         return CommandAnswer{true, json(std::string(name) + " " + args.dump()), ""};
       },
-      [](std::string_view name) { return name == "load_vault"; },
       [](void* out, std::size_t size) { std::memset(out, 3, size); },
       [](std::string_view name) { return name == "read_kdbx"; },
       [this](std::function<void()> work, std::function<void()> then) {
@@ -421,15 +251,6 @@ TEST_F(ApartEndpointTest, AnswersEachCallThatRunsApartUnderItsIdOnceItEnds) {
                          "{\"id\":2,\"ok\":true,\"text\":true}\nread_kdbx {\"password\":\"two\"}",
                          "{\"id\":1,\"ok\":true,\"text\":true}\nread_kdbx {\"password\":\"one\"}"}))
       << "in the order they end, each under its own id";
-}
-
-TEST_F(ApartEndpointTest, RunsASplicedCallApartWithItsTextPutBack) {
-  send(R"({"id":1,"name":"load_vault","args":{}})");
-  send(R"({"id":2,"name":"read_kdbx","args":{"data":""},"text":"data","splice":[1,0,4,1]})"
-       "\n<>");
-  ASSERT_EQ(parked.size(), 1U);
-  finish(0);
-  EXPECT_EQ(calls.back(), R"(read_kdbx {"data":"<load>"})");
 }
 
 TEST_F(ApartEndpointTest, DropsTheAnswerOfACallWhosePageIsGone) {
@@ -477,7 +298,6 @@ class LaterEndpointTest : public ::testing::Test {
       [](std::string_view name, const json&) {
         return CommandAnswer{true, json(std::string(name)), ""};
       },
-      [](std::string_view) { return false; },
       [](void* out, std::size_t size) { std::memset(out, 5, size); },
       {},
       {},

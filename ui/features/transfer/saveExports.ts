@@ -4,7 +4,7 @@ import { ElCheckbox, ElMessage, ElMessageBox } from 'element-plus'
 import { h, ref } from 'vue'
 import type { useVaultStore } from '../../vault/vault'
 import { exportFileName, passwordsCsv, serversCsv } from './csvExport'
-import { saveText, type SaveResult } from './saveFile'
+import { saveText, saveThrough, type SaveResult } from './saveFile'
 import { errorText } from '../common/errorText'
 
 type VaultStore = ReturnType<typeof useVaultStore>
@@ -48,17 +48,12 @@ export async function exportClearText(vault: VaultStore): Promise<boolean> {
 }
 
 export async function exportBackup(vault: VaultStore): Promise<boolean> {
-  let text: string
-  try {
-    text = await vault.vaultFileText()
-  } catch (error) {
-    ElMessage.error('备份失败: ' + errorText(error))
-    return false
-  }
-  const saved = reportSaved(
-    await saveText(exportFileName('backup', 'enc'), text),
-    '备份失败: ',
-  )
+  const name = exportFileName('backup', 'enc')
+  const backup = () =>
+    vault.saveVaultBackup(name).catch((error: unknown) => {
+      throw errorText(error)
+    })
+  const saved = reportSaved(await saveThrough(name, backup), '备份失败: ')
   if (saved) ElMessage.success('加密备份已保存')
   return saved
 }

@@ -365,16 +365,18 @@ describe('importing a file', () => {
 describe('exporting', () => {
   const h = useVaultHarness()
 
-  // The native side takes each file's bytes, then tells how its save ended.
+  // The native side takes each file's bytes, or reads the vault file for a backup, then tells how
+  // its save ended.
   function answerSaves(outcome: 'finished' | 'failed', reason = '') {
     const saved: { name: string; content: string }[] = []
-    h.relay.on('save_file', (args) => {
-      const name = String(args.name)
-      saved.push({ name, content: String(args.content) })
+    const take = (name: string, content: string) => {
+      saved.push({ name, content })
       const detail = { file: name, outcome, reason }
       queueMicrotask(() => document.dispatchEvent(new CustomEvent('lockwren-download', { detail })))
       return ok(null)
-    })
+    }
+    h.relay.on('save_file', (args) => take(String(args.name), String(args.content)))
+    h.relay.on('save_vault_backup', (args) => take(String(args.name), h.native.file!))
     return saved
   }
 
@@ -448,14 +450,27 @@ describe('exporting', () => {
     expect(saved).toEqual([])
   })
 
-  it('says why a file could not be written', async () => {
+  it.each([
+    ['is saved', 'finished', '', '加密备份已保存'],
+    ['could not be written', 'failed', 'Permission denied (os error 13)', '备份失败: Permission denied (os error 13)'],
+  ] as const)('the backup is the vault file, which never crosses the bridge; one that %s says so', async (_, outcome, reason, toast) => {
     const tools = await mountTools(h)
-    const saved = answerSaves('failed', 'Permission denied (os error 13)')
+    const saved = answerSaves(outcome, reason)
     await tools.run('backup')
     await flushPromises()
     expect(saved.map((file) => file.name)).toEqual([expect.stringMatching(/^lockwren-backup-\d{4}-\d\d-\d\d\.enc$/)])
-    expect(saved[0]!.content).toBe(h.native.file)
-    expect(tools.toasts).toEqual(['备份失败: Permission denied (os error 13)'])
+    const [call] = h.relay.callsOf('save_vault_backup')
+    expect(call!.args).toEqual({ name: saved[0]!.name })
+    expect(h.relay.names()).not.toContain('load_vault')
+    expect(h.relay.names()).not.toContain('save_file')
+    expect(tools.toasts).toEqual([toast])
+  })
+
+  it('says why when the native side cannot read the vault file for the backup', async () => {
+    const tools = await mountTools(h)
+    h.relay.on('save_vault_backup', fail('Vault does not exist'))
+    await tools.run('backup')
+    await vi.waitFor(() => expect(tools.toasts).toEqual(['备份失败: Vault does not exist']))
   })
 
   it('says why when the native side refuses the file, and stops there', async () => {
