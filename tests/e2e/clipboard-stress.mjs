@@ -80,20 +80,7 @@ async function selectRevealedPassword(session) {
 }
 
 async function pressCtrlC(session) {
-  await session.cmd('POST', '/actions', {
-    actions: [
-      {
-        type: 'key',
-        id: 'keyboard',
-        actions: [
-          { type: 'keyDown', value: '\uE009' },
-          { type: 'keyDown', value: 'c' },
-          { type: 'keyUp', value: 'c' },
-          { type: 'keyUp', value: '\uE009' },
-        ],
-      },
-    ],
-  });
+  await session.chord('\uE009', 'c');
 }
 
 // Waits past the clearing a second after a copy; with --hold, with the program held still.

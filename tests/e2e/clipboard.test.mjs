@@ -180,20 +180,7 @@ async function selectAllIn(session, input) {
      el.addEventListener('select', () => (el.dataset.selected = el.selectionEnd - el.selectionStart), { once: true });`,
     input.ref,
   );
-  await session.cmd('POST', '/actions', {
-    actions: [
-      {
-        type: 'key',
-        id: 'keyboard',
-        actions: [
-          { type: 'keyDown', value: '\uE009' },
-          { type: 'keyDown', value: 'a' },
-          { type: 'keyUp', value: 'a' },
-          { type: 'keyUp', value: '\uE009' },
-        ],
-      },
-    ],
-  });
+  await session.chord('\uE009', 'a');
   return waitFor(() => session.execute('return Number(arguments[0].dataset.selected ?? 0)', input.ref), 'the text selected');
 }
 

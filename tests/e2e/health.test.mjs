@@ -98,11 +98,7 @@ async function readReport(session) {
 
 // Ctrl+Shift+H as the keyboard sends it.
 async function pressHealthKeys(session) {
-  const down = (value) => ({ type: 'keyDown', value });
-  const up = (value) => ({ type: 'keyUp', value });
-  await session.cmd('POST', '/actions', {
-    actions: [{ type: 'key', id: 'keyboard', actions: [down('\uE009'), down('\uE008'), down('H'), up('H'), up('\uE008'), up('\uE009')] }],
-  });
+  await session.chord('\uE009', '\uE008', 'H');
 }
 
 const markerOf = (session, name) =>

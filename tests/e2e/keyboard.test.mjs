@@ -57,11 +57,7 @@ after(() => display.stop());
 
 // Presses the keys together, in order, and lets them go in the reverse order.
 function press(session, ...keys) {
-  const actions = [
-    ...keys.map((value) => ({ type: 'keyDown', value })),
-    ...[...keys].reverse().map((value) => ({ type: 'keyUp', value })),
-  ];
-  return session.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  return session.chord(...keys);
 }
 
 const ctrl = (session, ...keys) => press(session, KEY.CONTROL, ...keys);

@@ -79,9 +79,7 @@ async function useHealthReport(session) {
   await visible(session, '.health-dialog .el-dialog__title', '密码健康');
   await waitFor(async () => !(await isVisible(session, '.health-dialog .health-progress')), 'the check to end');
   await visible(session, '.health-dialog .health-row');
-  await session.cmd('POST', '/actions', {
-    actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE00C' }, { type: 'keyUp', value: '\uE00C' }] }],
-  });
+  await session.chord('\uE00C'); // Escape
   await waitFor(async () => !(await isVisible(session, '.health-dialog')), 'the report to close');
 }
 
@@ -114,9 +112,7 @@ async function useTrash(session) {
   await (await visible(session, '.trash-dialog .trash-empty-all')).click();
   await confirmOverDialog(session, '确定清空回收站吗？');
   await visible(session, '.trash-dialog .trash-empty', '回收站是空的');
-  await session.cmd('POST', '/actions', {
-    actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE00C' }, { type: 'keyUp', value: '\uE00C' }] }],
-  });
+  await session.chord('\uE00C'); // Escape
   await waitFor(async () => !(await isVisible(session, '.trash-dialog')), 'the trash to close');
 }
 

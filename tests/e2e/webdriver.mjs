@@ -110,6 +110,14 @@ export class Session {
     }
     return this.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
   }
+  // Presses the keys together, in order, and lets them go in the reverse order.
+  chord(...keys) {
+    const actions = [
+      ...keys.map((value) => ({ type: 'keyDown', value })),
+      ...[...keys].reverse().map((value) => ({ type: 'keyUp', value })),
+    ];
+    return this.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  }
   windowHandle() {
     return this.cmd('GET', '/window');
   }
