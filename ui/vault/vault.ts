@@ -143,12 +143,8 @@ export const useVaultStore = defineStore('vault', () => {
     return writeVaultFile(document, masterKey.value, salt)
   }
 
-  async function createVault(password: string): Promise<void> {
-    const [key, newSalt] = await invokePadded<[string, string]>('derive_key', { password, salt: null })
-    masterKey.value = key
-    salt = newSalt
-    forgetHeldDocument()
-    await writeVault(documentParts(emptyDocument()))
+  // Every list of the document, and what reading kept aside of it, empty: a new vault or a lock.
+  function emptyLists(): void {
     entries.value = []
     servers.value = []
     passwordGroups.value = []
@@ -156,6 +152,15 @@ export const useVaultStore = defineStore('vault', () => {
     trash.value = []
     browserPairings.value = []
     keptAside = {}
+  }
+
+  async function createVault(password: string): Promise<void> {
+    const [key, newSalt] = await invokePadded<[string, string]>('derive_key', { password, salt: null })
+    masterKey.value = key
+    salt = newSalt
+    forgetHeldDocument()
+    await writeVault(documentParts(emptyDocument()))
+    emptyLists()
     opening += 1
     isUnlocked.value = true
     vaultExists.value = true
@@ -205,13 +210,7 @@ export const useVaultStore = defineStore('vault', () => {
     opening += 1
     isUnlocked.value = false
     masterKey.value = ''
-    entries.value = []
-    servers.value = []
-    passwordGroups.value = []
-    serverGroups.value = []
-    trash.value = []
-    browserPairings.value = []
-    keptAside = {}
+    emptyLists()
     forgetHeldDocument()
     handAgentKeys = agentKeyHandover()
     // The native side clears the clipboard and the selection, and gives the page a new web
