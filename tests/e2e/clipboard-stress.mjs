@@ -13,7 +13,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 
 import { makeHome, sleep, startDisplay, waitFor } from './harness.mjs';
-import { addRecord, card, cardButton, createVault, dismissToasts, launch, quitAll, unlock } from './main-screen.mjs';
+import { addRecord, card, cardButton, createVault, dismissToasts, launch, quitAll, selectText, unlock } from './main-screen.mjs';
 
 const ROUNDS = Number(process.argv.find((arg) => /^\d+$/.test(arg)) ?? 60);
 const HOLD = process.argv.includes('--hold');
@@ -62,21 +62,7 @@ async function selectRevealedPassword(session) {
   const shown = async () => (await card(session, 'Mail')).rows.some((row) => row[1] === PASSWORD);
   if (!(await shown())) await (await cardButton(session, 'Mail', '.reveal-password')).click();
   await waitFor(shown, 'the password in clear');
-  await session.execute(
-    `const [text] = arguments;
-     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-     while (walker.nextNode()) {
-       const node = walker.currentNode;
-       if (!node.data.includes(text)) continue;
-       const range = document.createRange();
-       range.setStart(node, node.data.indexOf(text));
-       range.setEnd(node, node.data.indexOf(text) + text.length);
-       getSelection().removeAllRanges();
-       getSelection().addRange(range);
-       return;
-     }`,
-    PASSWORD,
-  );
+  await selectText(session, PASSWORD);
 }
 
 async function pressCtrlC(session) {

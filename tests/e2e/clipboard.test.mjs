@@ -6,7 +6,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { after, afterEach, before, test } from 'node:test';
 
 import { makeHome, sleep, startDisplay, waitFor } from './harness.mjs';
-import { EDITOR_INPUTS, addRecord, card, cardButton, cardCommand, createVault, launch, quitAll, toast, visible } from './main-screen.mjs';
+import { EDITOR_INPUTS, addRecord, card, cardButton, cardCommand, createVault, launch, quitAll, selectText, toast, visible } from './main-screen.mjs';
 
 // The test build reads the delay from the environment; the shipped program waits 30 seconds.
 const DELAY_SECONDS = 2;
@@ -85,23 +85,7 @@ test('what another program copied since stays, after the delay and after the end
 async function selectRevealedPassword(session) {
   await (await cardButton(session, 'Mail', '.reveal-password')).click();
   await waitFor(async () => (await card(session, 'Mail')).rows.some((row) => row[1] === PASSWORD), 'the password in clear');
-  await session.execute(
-    `const [text] = arguments;
-     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-     while (walker.nextNode()) {
-       const node = walker.currentNode;
-       if (node.data.includes(text)) {
-         const range = document.createRange();
-         range.setStart(node, node.data.indexOf(text));
-         range.setEnd(node, node.data.indexOf(text) + text.length);
-         getSelection().removeAllRanges();
-         getSelection().addRange(range);
-         return;
-       }
-     }
-     throw new Error('no such text');`,
-    PASSWORD,
-  );
+  await selectText(session, PASSWORD);
 }
 
 test('a password selected in the page is marked as a secret in the primary selection and gone after the delay', async () => {

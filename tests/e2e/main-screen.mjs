@@ -430,3 +430,23 @@ export async function deleteGroupRow(session, name) {
   assert.ok(button, `a group row ${name}`);
   await new Element(session, button[ELEMENT_KEY]).click();
 }
+
+// Selects the first run of `text` drawn in the page, as a drag of the mouse over it would.
+export async function selectText(session, text) {
+  await session.execute(
+    `const [text] = arguments;
+     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+     while (walker.nextNode()) {
+       const node = walker.currentNode;
+       if (!node.data.includes(text)) continue;
+       const range = document.createRange();
+       range.setStart(node, node.data.indexOf(text));
+       range.setEnd(node, node.data.indexOf(text) + text.length);
+       getSelection().removeAllRanges();
+       getSelection().addRange(range);
+       return;
+     }
+     throw new Error('no such text');`,
+    text,
+  );
+}
