@@ -1,5 +1,7 @@
 # The program: the shell, the start-up and the embedded interface.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0 libsoup-3.0)
+pkg_check_modules(WEBKIT_WEB_PROCESS REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+include(GNUInstallDirs)
 
 set(LOCKWREN_UI_DIR ${PROJECT_SOURCE_DIR}/ui)
 set(LOCKWREN_UI_DIST ${CMAKE_BINARY_DIR}/ui-dist)
@@ -51,17 +53,36 @@ set(LOCKWREN_SHELL_BACKEND
   platform/lock_signals_gtk.cpp
   platform/no_network_gtk.cpp
   platform/background_work_gtk.cpp
-  platform/single_instance_gtk.cpp)
+  platform/single_instance_gtk.cpp
+  platform/page_answers_gtk.cpp)
+
+# The web process extension (platform/page_extension_gtk.cpp), which WebKitGTK loads into the
+# view's web processes from its folder: web-process/ beside the program in the build tree, and
+# LOCKWREN_PAGE_EXTENSIONS_DIR as installed, which the program finds from where it runs.
+set(LOCKWREN_PAGE_EXTENSIONS_DIR ${CMAKE_INSTALL_LIBDIR}/lockwren/web-process CACHE INTERNAL
+  "where the web process extension is installed")
+file(RELATIVE_PATH LOCKWREN_PAGE_EXTENSIONS_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_PREFIX}/${LOCKWREN_PAGE_EXTENSIONS_DIR})
+add_library(lockwren-page-extension MODULE platform/page_extension_gtk.cpp)
+target_include_directories(lockwren-page-extension PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(lockwren-page-extension PRIVATE PkgConfig::WEBKIT_WEB_PROCESS)
+set_target_properties(lockwren-page-extension PROPERTIES
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web-process
+  CXX_VISIBILITY_PRESET hidden)
+set_source_files_properties(platform/page_answers_gtk.cpp PROPERTIES COMPILE_DEFINITIONS
+  "LOCKWREN_PAGE_EXTENSIONS_FROM_PROGRAM=\"${LOCKWREN_PAGE_EXTENSIONS_FROM_PROGRAM}\"")
 
 add_executable(lockwren main/main.cpp ${LOCKWREN_SHELL_BACKEND})
 target_link_libraries(lockwren PRIVATE lockwren_app lockwren_wipe_on_free PkgConfig::WEBKIT)
 set_target_properties(lockwren PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(lockwren lockwren-page-extension)
 
 # The same program with WebKit automation compiled in, for the end-to-end tests only.
 add_executable(lockwren-e2e main/main.cpp ${LOCKWREN_SHELL_BACKEND})
 target_compile_definitions(lockwren-e2e PRIVATE LOCKWREN_AUTOMATION=1)
 target_link_libraries(lockwren-e2e PRIVATE lockwren_app lockwren_wipe_on_free PkgConfig::WEBKIT)
 set_target_properties(lockwren-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(lockwren-e2e lockwren-page-extension)
 
 # The extension's native messaging host, started by the browser; its manifests name where it is
 # installed, and copies in the build tree name the built one (for the journeys' test profiles).

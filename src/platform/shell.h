@@ -15,8 +15,13 @@
 //    Referer header and its body's message (CallBody: filler after it is skipped, never kept),
 //    read as bytes into a buffer that is wiped after the call; the text that the hook hands its
 //    reply begins the response body, from a buffer wiped once the view lets go of it; the body
-//    may go on with filler after the length that the header web::kAnswerLengthHeader gives. No
-//    call or answer becomes a script string in this process. A POST from any other view fails,
+//    may go on with filler after the length that the header web::kAnswerLengthHeader gives. Where
+//    the backend has a way to hand the page bytes of its own (GTK: a web process extension,
+//    page_answers_gtk.h), the request says so (takes_whole_answers), and an answer of at least
+//    web::kWholeAnswerMinSize goes to the page whole, as the "lockwren-reply" event that the relay
+//    would have sent, from bytes wiped once handed over; the response is then
+//    web::kAnsweredBeside, or the answer itself when the page could not take it. No call or
+//    answer becomes a script string in this process. A POST from any other view fails,
 //    and so does one whose reply is nothing (its page is gone). Requests arrive on the main
 //    thread, one at a time; the reply may come later, on the main thread too, and requests go on
 //    arriving meanwhile.

@@ -12,11 +12,13 @@
 #include <string_view>
 #include <utility>
 
+#include "core/log.h"
 #include "core/wipe.h"
 #include "platform/background_work_gtk.h"
 #include "platform/clipboard_guard_gtk.h"
 #include "platform/downloads_gtk.h"
 #include "platform/no_network_gtk.h"
+#include "platform/page_answers_gtk.h"
 #include "platform/shell.h"
 #include "platform/single_instance_gtk.h"
 #include "web/bridge_message.h"
@@ -135,54 +137,73 @@ bool read_body(GInputStream* stream, CallBody& body) {
   }
 }
 
+// Sends `answer` as the response to `request`. WebKit reads a response in blocks into a buffer of
+// its own, which it frees unwiped with the last block in it: whole blocks of zeros follow the
+// answer, so that the last block read holds nothing of it. The relay reads the announced length
+// alone.
+void respond(WebKitURISchemeRequest* request, std::string answer) {
+  constexpr std::size_t kTailBlock = 64 * 1024;
+  const std::string length = std::to_string(answer.size());
+  grow_wiping(answer, (answer.size() / kTailBlock + 2) * kTailBlock);
+  GBytes* bytes = bytes_of(std::move(answer));
+  GInputStream* answer_stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(answer_stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
+  SoupMessageHeaders* answer_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(answer_headers, "Cache-Control", "no-store");
+  soup_message_headers_replace(answer_headers, web::kAnswerLengthHeader.data(), length.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, answer_headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(answer_stream);
+  g_bytes_unref(bytes);
+}
+
 // The request that a call came by, held until its answer goes back: a command that runs apart
-// answers once the page has moved on.
+// answers once the page has moved on. A large answer goes to the page whole where its view can
+// take it (page_answers_gtk.h), and the response then says only that it has.
 class PendingRequest {
  public:
-  explicit PendingRequest(WebKitURISchemeRequest* request)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  PendingRequest(WebKitURISchemeRequest* request, WebKitWebView* view)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
+        view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {}
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
   ~PendingRequest() {
     if (request_ != nullptr) finish(std::nullopt);
+    g_object_unref(view_);
   }
 
   void finish(std::optional<std::string> answer) {
     if (request_ == nullptr) return;
-    if (answer) {
-      finish_with_answer(std::move(*answer));
-    } else {
-      fail_request(request_, G_IO_ERROR_CANCELLED, "the page that called is gone");
-    }
-    g_object_unref(request_);
+    WebKitURISchemeRequest* request = request_;
     request_ = nullptr;
+    if (!answer) {
+      fail_request(request, G_IO_ERROR_CANCELLED, "the page that called is gone");
+      g_object_unref(request);
+    } else if (answer->size() >= web::kWholeAnswerMinSize && takes_whole_answers(view_)) {
+      hand_whole_answer(
+          view_, std::move(*answer), [request](std::optional<std::string> undelivered) {
+            if (undelivered) {
+              LOCKWREN_LOG_WARN(
+                  log::kTargetRoot,
+                  "A large answer crossed in the response: the page did not take it whole");
+            }
+            respond(request,
+                    undelivered ? std::move(*undelivered) : std::string(web::kAnsweredBeside));
+            g_object_unref(request);
+          });
+    } else {
+      respond(request, std::move(*answer));
+      g_object_unref(request);
+    }
   }
 
  private:
-  void finish_with_answer(std::string answer) {
-    // WebKit reads a response in blocks into a buffer of its own, which it frees unwiped with the
-    // last block in it: whole blocks of zeros follow the answer, so that the last block read
-    // holds nothing of it. The relay reads the announced length alone.
-    constexpr std::size_t kTailBlock = 64 * 1024;
-    const std::string length = std::to_string(answer.size());
-    grow_wiping(answer, (answer.size() / kTailBlock + 2) * kTailBlock);
-    GBytes* bytes = bytes_of(std::move(answer));
-    GInputStream* answer_stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(answer_stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
-    SoupMessageHeaders* answer_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(answer_headers, "Cache-Control", "no-store");
-    soup_message_headers_replace(answer_headers, web::kAnswerLengthHeader.data(), length.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, answer_headers);  // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request_, response);
-    g_object_unref(response);
-    g_object_unref(answer_stream);
-    g_bytes_unref(bytes);
-  }
-
   WebKitURISchemeRequest* request_;
+  WebKitWebView* view_;
 };
 
 // A call comes as the body of a POST of the app's scheme and its answer goes back as the
@@ -203,11 +224,11 @@ void answer_bridge(Shell* shell, WebKitURISchemeRequest* request) {
   }
   const char* referrer =
       headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  auto pending = std::make_shared<PendingRequest>(request);
+  auto pending = std::make_shared<PendingRequest>(request, shell->view);
   shell->hooks->message(
       {text_of(webkit_web_view_get_uri(shell->view)),
        text_of(webkit_uri_scheme_request_get_uri(request)), text_of(referrer),
-       body.message().value_or(std::string_view())},
+       body.message().value_or(std::string_view()), takes_whole_answers(shell->view)},
       [pending](std::optional<std::string> answer) { pending->finish(std::move(answer)); });
 }
 
@@ -375,6 +396,7 @@ WebKitWebContext* make_web_context(Shell* shell) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, web.scheme.c_str());
   webkit_web_context_register_uri_scheme(context, web.scheme.c_str(), serve_content, shell,
                                          nullptr);
+  load_page_extension(context, web.scheme + ":");
   return context;
 }
 
@@ -405,6 +427,7 @@ WebKitWebView* make_view(Shell* shell) {
   // web process about 90 MiB (measured under Mesa's software renderer).
   webkit_settings_set_hardware_acceleration_policy(web_settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  watch_page_extension(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), shell);
   g_signal_connect(view, "create", G_CALLBACK(on_create), shell);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), shell);

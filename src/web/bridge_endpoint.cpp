@@ -70,8 +70,9 @@ void BridgeEndpoint::answer(const BridgeRequest& request, Reply reply) {
     reply(write_answer(read_id(request.body), refuse("invalid command message")));
     return;
   }
+  const bool whole = request.takes_whole_answers;
   if (runs_apart_ && run_apart_ && runs_apart_(call->name)) {
-    answer_apart(std::move(*call), std::move(reply));
+    answer_apart(std::move(*call), whole, std::move(reply));
     return;
   }
   if (answers_later_ && run_later_ && answers_later_(call->name)) {
@@ -80,7 +81,11 @@ void BridgeEndpoint::answer(const BridgeRequest& request, Reply reply) {
   }
   CommandAnswer result = run_(call->name, call->args);
   wipe_strings(call->args);
-  reply(parts_.split(write_answer(call->id, std::move(result))));
+  reply(out(write_answer(call->id, std::move(result)), whole));
+}
+
+std::string BridgeEndpoint::out(std::string answer, bool whole) {
+  return whole ? answer : parts_.split(std::move(answer));
 }
 
 namespace {
@@ -102,7 +107,7 @@ struct ApartCall {
 
 }  // namespace
 
-void BridgeEndpoint::answer_apart(BridgeCall call, Reply reply) {
+void BridgeEndpoint::answer_apart(BridgeCall call, bool whole, Reply reply) {
   auto apart = std::make_shared<ApartCall>();
   apart->call = std::move(call);
   // The command reads only its own arguments; the endpoint's state is touched on this thread
@@ -112,14 +117,14 @@ void BridgeEndpoint::answer_apart(BridgeCall call, Reply reply) {
         apart->result = run(apart->call.name, apart->call.args);
         wipe_strings(apart->call.args);
       },
-      [this, apart, page = page_, reply = std::move(reply)] {
+      [this, apart, whole, page = page_, reply = std::move(reply)] {
         if (page != page_) {
           LOCKWREN_LOG_INFO(log::kTargetRoot, "The answer of ", apart->call.name,
                             " was dropped: the page that called is gone");
           reply(std::nullopt);
           return;
         }
-        reply(parts_.split(write_answer(apart->call.id, std::move(apart->result))));
+        reply(out(write_answer(apart->call.id, std::move(apart->result)), whole));
       });
 }
 

@@ -4,7 +4,7 @@
 // (relay_script_for): calls go there as request bodies of bytes and answers come back as response
 // bodies, so no call or answer ever becomes a script string in this process.
 //
-// A large answer crosses in parts (answer_parts.h).
+// A large answer crosses in parts (answer_parts.h), unless the window hands it to the page whole.
 //
 // The commands that `runs_apart` names run away from the main thread (`run_apart`), so that the
 // window goes on drawing and answering meanwhile; their answers come later, and other calls may
@@ -42,12 +42,15 @@ using LaterRunner = std::function<void(std::string_view name, const nlohmann::js
 using Reply = std::function<void(std::optional<std::string> answer)>;
 
 // A call as it reached this end: the URL of the view's page, where the call was sent, the
-// document that sent it as the request names it (its Referer), and its body (bridge_message.h).
+// document that sent it as the request names it (its Referer), its body (bridge_message.h), and
+// whether the window hands large answers to that page whole (bridge_relay.h), so that they need
+// not cross in parts.
 struct BridgeRequest {
   std::string_view page_url;
   std::string_view request_url;
   std::string_view referrer;
   std::string_view body;
+  bool takes_whole_answers = false;
 };
 
 class BridgeEndpoint {
@@ -75,8 +78,10 @@ class BridgeEndpoint {
   void answer(const BridgeRequest& request, Reply reply);
 
  private:
-  void answer_apart(BridgeCall call, Reply reply);
+  void answer_apart(BridgeCall call, bool whole, Reply reply);
   void answer_later(BridgeCall call, Reply reply);
+  // The answer as it goes back: whole where the window takes it so, else split into parts.
+  std::string out(std::string answer, bool whole);
 
   CommandRunner run_;
   RandomFill random_;

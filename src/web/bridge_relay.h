@@ -2,6 +2,7 @@
 // embedded at build time), and the isolated script world it runs in.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ inline constexpr std::string_view kBridgeUrlSlot = "@LOCKWREN_BRIDGE_URL@";
 // The response header that tells the relay how many bytes of a response body are the answer; the
 // rest is filler that it never reads.
 inline constexpr std::string_view kAnswerLengthHeader = "Lockwren-Answer-Length";
+
+// Where the window has a way of its own to hand a page bytes, an answer of at least this many
+// bytes goes to the page whole, as the "lockwren-reply" event the relay would have sent, and the
+// response says only kAnsweredBeside: the relay then answers nothing more for the call.
+inline constexpr std::size_t kWholeAnswerMinSize = 256 * 1024;
+inline constexpr std::string_view kAnsweredBeside = "C\n";
 
 // The relay with `bridge_url` in its slot: only the script that holds it knows where to send.
 std::string relay_script_for(std::string_view bridge_url);

@@ -1,5 +1,6 @@
-// The shipped program is built hardened: position-independent, relocations resolved at start and
-// read-only afterwards, stack canaries and checked string and memory functions.
+// The shipped program and the extension it loads into its web processes are built hardened:
+// position-independent, relocations resolved at start and read-only afterwards, stack canaries and
+// checked string and memory functions.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
@@ -8,11 +9,13 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = process.env.LOCKWREN_BUILD_DIR || path.resolve(here, '../../build');
-const PROGRAM = path.join(buildDir, 'lockwren');
+const FILES = {
+  program: path.join(buildDir, 'lockwren'),
+  'web process extension': path.join(buildDir, 'web-process/liblockwren-page-extension.so'),
+};
 
-const readelf = (...flags) => execFileSync('readelf', ['-W', ...flags, PROGRAM]).toString();
-
-test('the program is hardened', async (t) => {
+for (const [name, file] of Object.entries(FILES)) test(`the ${name} is hardened`, async (t) => {
+  const readelf = (...flags) => execFileSync('readelf', ['-W', ...flags, file]).toString();
   await t.test('position-independent (an ELF of type DYN)', () => {
     assert.match(readelf('-h'), /^\s*Type:\s+DYN\b/m);
   });

@@ -10,6 +10,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   buildDir,
+  descendants,
   logPath,
   makeHome,
   repoRoot,
@@ -44,11 +45,14 @@ const EXTENSION_FILES = [
   'vendor/tweetnacl-LICENSE',
 ];
 const HOST_MANIFEST = 'native-messaging-hosts/org.lockwren.browser_host.json';
+// What the program loads into its web processes, found from where the program is.
+const PAGE_EXTENSION = 'usr/lib/lockwren/web-process/liblockwren-page-extension.so';
 const EXPECTED_FILES = [
   `etc/chromium/${HOST_MANIFEST}`,
   `etc/opt/chrome/${HOST_MANIFEST}`,
   'usr/bin/lockwren',
   'usr/bin/lockwren-browser-host',
+  PAGE_EXTENSION,
   ...EXTENSION_FILES.map((name) => `usr/share/lockwren/browser-extension/${name}`),
   `usr/share/applications/${APP_ID}.desktop`,
   'usr/share/doc/lockwren/changelog.gz',
@@ -111,7 +115,7 @@ function desktopEntry() {
 }
 
 describe('contents', () => {
-  test('exactly the program, its browser host and its manifests, its menu entry, icons, metadata and documents, owned by root', () => {
+  test('exactly the program, its web process extension, its browser host and its manifests, its menu entry, icons, metadata and documents, owned by root', () => {
     const entries = packageEntries();
     const files = entries.filter((e) => !e.mode.startsWith('d'));
     assert.deepEqual(files.map((e) => e.name).sort(), EXPECTED_FILES);
@@ -122,7 +126,7 @@ describe('contents', () => {
       assert.match(entry.mode, expected, entry.name);
       assert.equal(entry.owner, 'root/root', entry.name);
     }
-    for (const program of PROGRAMS) {
+    for (const program of [...PROGRAMS, PAGE_EXTENSION]) {
       const sections = run('readelf', ['-S', '-W', path.join(root, program)]);
       assert.doesNotMatch(sections, /\.symtab|\.debug_info/, `${program} is stripped`);
     }
@@ -273,6 +277,16 @@ describe('the unpacked program', () => {
       // The theme's images of the program's icon, not the default 32 x 32 one.
       const sizes = windowIconSizes(window, x);
       assert.ok(sizes.length > 0 && sizes.every((s) => ICON_SIZES.includes(s)), `${sizes}`);
+      // Its web process runs the package's own extension.
+      const extension = path.join(root, PAGE_EXTENSION);
+      const maps = descendants(program.child.pid).map((pid) => {
+        try {
+          return fs.readFileSync(`/proc/${pid}/maps`, 'utf8');
+        } catch {
+          return ''; // a process that has ended meanwhile
+        }
+      });
+      assert.ok(maps.some((map) => map.includes(extension)), 'the web process loaded the extension');
     } finally {
       program.child.kill('SIGTERM');
       await program.exited;

@@ -7,7 +7,8 @@
 // The page asks with a "lockwren-invoke" event on the document whose detail is a call as
 // ../bridgeMessage.ts writes it: a JSON header {"id":N,"name":"...","args":{...}}, possibly
 // followed by a line break and the raw text of one argument. Every call with a numeric id is
-// answered exactly once, as a "lockwren-reply" event whose detail carries that same id.
+// answered exactly once, as a "lockwren-reply" event whose detail carries that same id (which the
+// program itself sends for a large answer that it hands to the page whole).
 //
 // A call goes to the native side as the UTF-8 bytes of a POST body and its answer comes back as
 // the response's bytes: neither is ever a script string in the program's own process, where
@@ -80,9 +81,13 @@
   // "P<token>,<count>,<size>", and the others are fetched side by side, for several responses
   // cross faster than one.
   const PARTS = /^P(\d+),(\d+),(\d+)$/;
-  /** @param {string} message @param {number | undefined} padTo @returns {Promise<Uint8Array>} */
+  // A large answer may have reached the page whole beside the bridge, as its "lockwren-reply"
+  // (../../src/web/bridge_relay.h): the response is then the line "C" alone, and the relay
+  // answers nothing more for the call.
+  /** @param {string} message @param {number | undefined} padTo @returns {Promise<Uint8Array | null>} */
   const post = async (message, padTo) => {
     const first = await request(bodyOf(message, padTo));
+    if (first.length === 2 && first[0] === 0x43 && first[1] === 10) return null;
     if (first[0] !== 0x50) return first;
     const end = first.indexOf(10);
     const line = PARTS.exec(decoder.decode(first.subarray(0, Math.max(end, 0))));
@@ -162,7 +167,10 @@
     };
     const apart = APART.includes(String(call.name));
     const padTo = /** @type {number | undefined} */ (call.padTo);
-    const send = async () => reply(received(await post(message(), padTo), id));
+    const send = async () => {
+      const answer = await post(message(), padTo);
+      if (answer !== null) reply(received(answer, id));
+    };
     const sent = () =>
       send().catch((/** @type {{ message?: unknown } | undefined} */ error) =>
         refuse(String(error && error.message !== undefined ? error.message : error)),

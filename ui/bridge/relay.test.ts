@@ -273,6 +273,20 @@ describe('the way to the native side', () => {
     expect(replies).toEqual(['{"id":85,"ok":false,"error":"invalid command answer"}'])
   })
 
+  it('answers nothing more for a call whose answer the program handed to the page whole, and goes on', async () => {
+    answerNative = async (message) => (idOf(message) === 86 ? 'C\n' : nativeAnswerFromTable(message))
+    send('{"id":86,"name":"open_vault","args":{"key":"k"}}')
+    send('{"id":87,"name":"vault_exists","args":{}}')
+    await settle()
+    expect(posted.map(idOf)).toEqual([86, 87])
+    expect(replies.map((reply) => readAnswer(reply)?.id)).toEqual([87])
+    // Only the line itself says so: an answer that merely starts with it is an unreadable answer.
+    answerNative = async () => 'C\nmore'
+    send('{"id":88,"name":"open_vault","args":{"key":"k"}}')
+    await settle()
+    expect(readAnswer(replies.at(-1))).toMatchObject({ id: 88, ok: false })
+  })
+
   it('a relay whose address was never filled in sends nothing', async () => {
     new Function(relaySource)()
     send('{"id":82,"name":"vault_exists","args":{}}')

@@ -196,6 +196,18 @@ TEST_F(TextAnswerEndpointTest, SendsALargeAnswerInPartsThatOnlyThisPageFetches) 
       << "a new page never gets a part of the answer to the page before";
 }
 
+TEST_F(TextAnswerEndpointTest, GivesALargeAnswerWholeToAPageThatTakesItSo) {
+  clear = std::string(kPartsFromSize, 'p');
+  const std::string whole = answered_now(
+      endpoint, {"lockwren://app/vault", endpoint.route(), kStartUrl,
+                 R"({"id":1,"name":"decrypt_data","args":{}})", /*takes_whole_answers=*/true});
+  EXPECT_EQ(header(whole), json::parse(R"({"id":1,"ok":true,"text":true})"));
+  EXPECT_TRUE(text(whole) == clear) << "the answer itself, not its first part";
+  EXPECT_EQ(json::parse(send(R"({"part":[1,1]})")),
+            json::parse(R"({"id":null,"ok":false,"error":"invalid command message"})"))
+      << "no part is held for it";
+}
+
 // Commands that run apart: their work and their answer's delivery wait here until a test lets
 // them go, in any order, as threads would.
 class ApartEndpointTest : public ::testing::Test {
