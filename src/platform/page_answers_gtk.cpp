@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 
+#include "core/log.h"
 #include "core/wipe.h"
 #include "os/unix_socket.h"
 #include "platform/page_extension_gtk.h"
@@ -62,25 +63,18 @@ class AnswerFile {
   char* data_ = nullptr;
 };
 
-struct Handing {
-  std::string answer;
-  std::unique_ptr<AnswerFile> file;
-  std::function<void(std::optional<std::string>)> done;
-};
-
+// The page's extension has handled the answer once it replies; the file is wiped then. The page
+// has its answer either way: the extension answers the call with an error when it could not
+// hand it over (page_extension_gtk.h).
 void on_replied(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Handing> handing(static_cast<Handing*>(data));
+  std::unique_ptr<AnswerFile> file(static_cast<AnswerFile*>(data));
   WebKitUserMessage* reply =
       webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
   const bool delivered = reply != nullptr && g_strcmp0(webkit_user_message_get_name(reply),
                                                        kAnswerDeliveredMessage) == 0;
   if (reply != nullptr) g_object_unref(reply);
-  handing->file.reset();
-  if (delivered) {
-    wipe(handing->answer);
-    handing->done(std::nullopt);
-  } else {
-    handing->done(std::move(handing->answer));
+  if (!delivered) {
+    LOCKWREN_LOG_WARN(log::kTargetRoot, "A large answer could not be handed to the page whole");
   }
 }
 
@@ -122,24 +116,20 @@ bool takes_whole_answers(WebKitWebView* view) {
   return view != nullptr && g_object_get_data(G_OBJECT(view), kReadyKey) != nullptr;
 }
 
-void hand_whole_answer(WebKitWebView* view, std::string answer,
-                       std::function<void(std::optional<std::string>)> done) {
+std::optional<std::string> hand_whole_answer(WebKitWebView* view, std::string answer) {
   auto file = std::make_unique<AnswerFile>(answer);
-  if (!file->ready()) {
-    done(std::move(answer));
-    return;
-  }
+  if (!file->ready()) return answer;
   GUnixFDList* fds = g_unix_fd_list_new();
   if (g_unix_fd_list_append(fds, file->fd(), nullptr) < 0) {
     g_object_unref(fds);
-    done(std::move(answer));
-    return;
+    return answer;
   }
+  wipe(answer);
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
       kWholeAnswerMessage, g_variant_new("(t)", static_cast<guint64>(file->size())), fds);
   g_object_unref(fds);
-  auto* handing = new Handing{std::move(answer), std::move(file), std::move(done)};
-  webkit_web_view_send_message_to_page(view, message, nullptr, on_replied, handing);
+  webkit_web_view_send_message_to_page(view, message, nullptr, on_replied, file.release());
+  return std::nullopt;
 }
 
 }  // namespace lockwren::platform

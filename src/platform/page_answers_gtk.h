@@ -5,7 +5,6 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,10 +23,9 @@ void watch_page_extension(WebKitWebView* view);
 // Whether `view`'s page can be handed an answer whole.
 bool takes_whole_answers(WebKitWebView* view);
 
-// Hands `answer` to `view`'s page whole; `done` follows on the main thread, with nothing once
-// the page has had it, or with the answer itself when it could not be handed over (it must then
-// cross in the response). The copy that crossed is wiped, and `answer` too once delivered.
-void hand_whole_answer(WebKitWebView* view, std::string answer,
-                       std::function<void(std::optional<std::string> undelivered)> done);
+// Hands `answer` to `view`'s page whole, and wipes it; answers it back, unsent, when it cannot
+// (it must then cross in the response). The message goes out before anything that follows it
+// (the response, later answers), so the page has the answer before anything sent after it.
+std::optional<std::string> hand_whole_answer(WebKitWebView* view, std::string answer);
 
 }  // namespace lockwren::platform

@@ -15,8 +15,10 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -101,6 +103,36 @@ bool give_to_page(WebKitWebPage* page, const SharedBytes& bytes) {
   return given;
 }
 
+// The id that an answer's header begins with ({"id":N,...}), as its text; empty when it does not.
+std::string id_of(const SharedBytes& bytes) {
+  constexpr std::string_view kStart = "{\"id\":";
+  const std::string_view head(bytes.data(), std::min<std::size_t>(bytes.size(), 64));
+  if (!head.starts_with(kStart)) return {};
+  const std::size_t end = head.find_first_of(",}", kStart.size());
+  if (end == std::string_view::npos) return {};
+  const std::string_view id = head.substr(kStart.size(), end - kStart.size());
+  const bool number =
+      !id.empty() && id.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+  return number ? std::string(id) : std::string();
+}
+
+// Answers the call with an error, as the relay answers one whose answer it could not read.
+void refuse_in_page(WebKitWebPage* page, const std::string& id) {
+  auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), kMainFrameKey));
+  if (frame == nullptr || id.empty()) return;
+  JSCContext* context = webkit_frame_get_js_context(frame);
+  const std::string answer =
+      "{\"id\":" + id + ",\"ok\":false,\"error\":\"invalid command answer\"}";
+  const std::string script = std::string("(text) => document.dispatchEvent(new CustomEvent('") +
+                             kWholeAnswerEvent + "', { detail: text }))";
+  JSCValue* dispatch = jsc_context_evaluate(context, script.c_str(), -1);
+  JSCValue* result = jsc_value_function_call(dispatch, G_TYPE_STRING, answer.c_str(), G_TYPE_NONE);
+  if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);
+  if (result != nullptr) g_object_unref(result);
+  g_object_unref(dispatch);
+  g_object_unref(context);
+}
+
 bool deliver(WebKitWebPage* page, WebKitUserMessage* message) {
   const char* uri = webkit_web_page_get_uri(page);
   GVariant* parameters = webkit_user_message_get_parameters(message);
@@ -117,7 +149,10 @@ bool deliver(WebKitWebPage* page, WebKitUserMessage* message) {
   if (fd < 0) return false;
   const SharedBytes bytes(fd, size);
   close(fd);
-  return bytes.data() != nullptr && give_to_page(page, bytes);
+  if (bytes.data() == nullptr) return false;
+  if (give_to_page(page, bytes)) return true;
+  refuse_in_page(page, id_of(bytes));
+  return false;
 }
 
 gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {

@@ -6,9 +6,12 @@
 //    descriptor: a sealed memory file that holds the answer's UTF-8 bytes. The extension reads
 //    them into a text of the page's main world and gives it to the page as the detail of a
 //    kWholeAnswerEvent event on the document, just as the relay answers a call; it then wipes
-//    the bytes in the page and the file's pages and replies kAnswerDeliveredMessage, or
-//    kAnswerRefusedMessage when it could not do so whole (a page that is not the app's, a file that
-//    does not hold the size).
+//    the bytes in the page and the file's pages and replies kAnswerDeliveredMessage. When it
+//    cannot (no room for the bytes in the page, a file that does not hold the size), it answers
+//    the call with the error "invalid command answer" under the id the answer begins with, and
+//    replies kAnswerRefusedMessage; a page that is not the app's gets nothing.
+//  - The program sends the message before the response that says the answer went beside it,
+//    and before any later answer: the page has each answer in the order the calls were answered.
 #pragma once
 
 namespace lockwren::platform {

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <utility>
 
-#include "core/log.h"
 #include "core/wipe.h"
 #include "platform/background_work_gtk.h"
 #include "platform/clipboard_guard_gtk.h"
@@ -178,27 +177,16 @@ class PendingRequest {
 
   void finish(std::optional<std::string> answer) {
     if (request_ == nullptr) return;
-    WebKitURISchemeRequest* request = request_;
-    request_ = nullptr;
     if (!answer) {
-      fail_request(request, G_IO_ERROR_CANCELLED, "the page that called is gone");
-      g_object_unref(request);
+      fail_request(request_, G_IO_ERROR_CANCELLED, "the page that called is gone");
     } else if (answer->size() >= web::kWholeAnswerMinSize && takes_whole_answers(view_)) {
-      hand_whole_answer(
-          view_, std::move(*answer), [request](std::optional<std::string> undelivered) {
-            if (undelivered) {
-              LOCKWREN_LOG_WARN(
-                  log::kTargetRoot,
-                  "A large answer crossed in the response: the page did not take it whole");
-            }
-            respond(request,
-                    undelivered ? std::move(*undelivered) : std::string(web::kAnsweredBeside));
-            g_object_unref(request);
-          });
+      std::optional<std::string> unsent = hand_whole_answer(view_, std::move(*answer));
+      respond(request_, unsent ? std::move(*unsent) : std::string(web::kAnsweredBeside));
     } else {
-      respond(request, std::move(*answer));
-      g_object_unref(request);
+      respond(request_, std::move(*answer));
     }
+    g_object_unref(request_);
+    request_ = nullptr;
   }
 
  private:
