@@ -15,10 +15,11 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "web/answer_id.h"
 
 namespace {
 
@@ -103,19 +104,6 @@ bool give_to_page(WebKitWebPage* page, const SharedBytes& bytes) {
   return given;
 }
 
-// The id that an answer's header begins with ({"id":N,...}), as its text; empty when it does not.
-std::string id_of(const SharedBytes& bytes) {
-  constexpr std::string_view kStart = "{\"id\":";
-  const std::string_view head(bytes.data(), std::min<std::size_t>(bytes.size(), 64));
-  if (!head.starts_with(kStart)) return {};
-  const std::size_t end = head.find_first_of(",}", kStart.size());
-  if (end == std::string_view::npos) return {};
-  const std::string_view id = head.substr(kStart.size(), end - kStart.size());
-  const bool number =
-      !id.empty() && id.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
-  return number ? std::string(id) : std::string();
-}
-
 // Answers the call with an error, as the relay answers one whose answer it could not read.
 void refuse_in_page(WebKitWebPage* page, const std::string& id) {
   auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), kMainFrameKey));
@@ -151,7 +139,9 @@ bool deliver(WebKitWebPage* page, WebKitUserMessage* message) {
   close(fd);
   if (bytes.data() == nullptr) return false;
   if (give_to_page(page, bytes)) return true;
-  refuse_in_page(page, id_of(bytes));
+  refuse_in_page(
+      page,
+      std::string(lockwren::web::answer_id_text(std::string_view(bytes.data(), bytes.size()))));
   return false;
 }
 

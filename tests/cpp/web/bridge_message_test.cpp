@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "web/answer_id.h"
+
 namespace lockwren {
 namespace {
 
@@ -174,6 +176,29 @@ TEST(BridgeMessageTest, AnswersCarryTheIdAndAStringResultAsItIs) {
             "{\"id\":42,\"ok\":true,\"text\":true}\n{\"a\":1}\n中\0"s);
   EXPECT_EQ(write_answer(nullptr, CommandAnswer{false, nullptr, "invalid command message"}),
             R"({"error":"invalid command message","id":null,"ok":false})");
+}
+
+// What a page is answered with when its large answer cannot reach it whole: the id read from the
+// answer's start, as every answer that succeeded begins.
+TEST(BridgeMessageTest, TheIdOfAnAnswerThatSucceededIsReadFromItsStart) {
+  struct Case {
+    const char* label;
+    std::string answer;
+    std::string_view id;
+  };
+  const Case cases[] = {
+      {"a text", write_answer(json(42), CommandAnswer{true, std::string(300, 'x'), ""}), "42"},
+      {"a value", write_answer(json(7), CommandAnswer{true, json::array({1}), ""}), "7"},
+      {"a fraction", write_answer(json(1.5), CommandAnswer{true, nullptr, ""}), "1.5"},
+      {"an id that overflowed", R"({"id":1e400,"ok":true,"value":null})", "1e400"},
+      {"a null id", write_answer(nullptr, CommandAnswer{true, nullptr, ""}), ""},
+      {"an error", write_answer(json(3), CommandAnswer{false, nullptr, "x"}), ""},
+      {"a string id", R"({"id":"3","ok":true})", ""},
+      {"a script", R"({"id":1+alert(1),"ok":true})", ""},
+      {"no end in sight", R"({"id":)" + std::string(100, '1'), ""},
+      {"nothing", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(web::answer_id_text(c.answer), c.id) << c.label;
 }
 
 }  // namespace
