@@ -73,9 +73,11 @@ export function readDocument(text: string): ReadDocument {
   let freshIds = 0
   const withUsableId = (record: Member, taken: Set<string>): Member => {
     const id = record.id
-    if (typeof id === 'string' && id !== '' && !taken.has(id)) {
+    if (typeof id === 'string' && id !== '') {
+      // One look-up: the set grows unless the id was taken.
+      const before = taken.size
       taken.add(id)
-      return record
+      if (taken.size > before) return record
     }
     const fresh = crypto.randomUUID()
     taken.add(fresh)
