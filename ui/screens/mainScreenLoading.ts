@@ -4,7 +4,7 @@
 // unlock finds it loaded; the route waits for the same import if it has not
 // finished yet.
 import type { Router } from 'vue-router'
-import { afterNextFrame } from './frames'
+import { afterNextFrame } from '../search/frames'
 
 export const loadMainScreen = () => import('./MainView.vue')
 

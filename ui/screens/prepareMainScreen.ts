@@ -14,7 +14,7 @@ import { createPinia } from 'pinia'
 import { createApp, type Component } from 'vue'
 import { createMemoryHistory, createRouter, routerKey } from 'vue-router'
 import { setUpApp } from './appSetup'
-import { afterNextFrame } from './frames'
+import { afterNextFrame } from '../search/frames'
 import { loadMainScreen } from './mainScreenLoading'
 import { useVaultStore, type PasswordEntry } from '../vault/vault'
 

@@ -5,6 +5,7 @@
 // keeps its plain text rule.
 import { shallowRef } from 'vue'
 import { registerRecordCache, type SearchedMembers } from './textSearch'
+import { afterTwoFrames } from './frames'
 import { compactQuery, formsMatch, pinyinForms, type PinyinConverter, type PinyinForms } from './pinyinForms'
 
 type SearchedRecord = { readonly [member: string]: unknown }
@@ -85,11 +86,6 @@ export function pinyinMatcher(loweredQuery: string, members: SearchedMembers): P
 
 // A conversion takes a fraction of a millisecond: a few milliseconds' worth per task.
 const WARM_SLICE_MS = 8
-
-// Two frames on: the one being drawn now (the main screen's first cards) and the next, so that no
-// slice runs between the first cards' frame and what follows it.
-const afterTwoFrames = (): Promise<void> =>
-  new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))))
 
 /**
  * Makes the forms of the records ahead of the first query, once the frame now
