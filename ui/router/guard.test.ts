@@ -37,6 +37,28 @@ describe('navigation guard', () => {
     expect(await navigate(path)).toEqual({ landed, checks })
   })
 
+  // The unlock screen's way into the vault it has just opened asks nothing; every other
+  // navigation, the next one included, still asks.
+  it.each([
+    // what comes between the unlock screen's enterAfterUnlock and the navigation, path -> screen reached, checks
+    ['nothing', () => {}, '/vault', '/vault', 0],
+    ['nothing, to another screen', () => {}, '/', '/unlock', 2],
+    ['a lock', () => h.store.lockVault(), '/vault', '/unlock', 2],
+  ])('after an unlock and %s, %s leads to %s after %i checks', async (_, between, path, landed, checks) => {
+    await h.open()
+    h.store.enterAfterUnlock()
+    between()
+    expect(await navigate(path)).toEqual({ landed, checks })
+    if (h.store.isUnlocked) expect(await navigate('/vault')).toEqual({ landed: '/vault', checks: 1 })
+  })
+
+  it('asks as ever when enterAfterUnlock came while locked', async () => {
+    await h.open()
+    h.store.lockVault()
+    h.store.enterAfterUnlock()
+    expect(await navigate('/vault')).toEqual({ landed: '/unlock', checks: 2 })
+  })
+
   it('lets a path without a route through, with an empty outlet', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {})
     expect(await navigate('/elsewhere')).toEqual({ landed: '/elsewhere', checks: 1 })

@@ -15,9 +15,12 @@ declare module 'vue-router' {
 /**
  * Runs before every navigation, redirects included: asks the native side
  * whether a vault file exists and sends the user to the screen that fits.
+ * The unlock screen's way into the vault it has just opened is let through
+ * without asking.
  */
 export async function vaultGuard(to: RouteLocationNormalized): Promise<true | RouteLocationRaw> {
   const vault = useVaultStore()
+  if (vault.takeEntryAfterUnlock() && to.meta.requiresUnlock) return true
   const exists = await vault.checkVaultExists()
   if (to.meta.requiresNoVault && exists) return '/unlock'
   if (to.meta.requiresVault && !exists) return '/'

@@ -7,6 +7,7 @@ import { createMemoryHistory, createRouter, type Router } from 'vue-router'
 import { useThemeStore } from '../features/settings/theme'
 import { fail } from '../testing/relayDouble'
 import { gate, PASSWORD, useVaultHarness } from '../testing/vaultHarness'
+import { afterFirstCards } from '../search/frames'
 import UnlockView from './UnlockView.vue'
 
 const Blank = { template: '<div />' }
@@ -48,9 +49,11 @@ describe('unlock screen', () => {
   const alert = () => wrapper.find('.error-alert')
   const themeButton = () => wrapper.find('button.theme-toggle')
 
+  // Also past the main screen's first cards, after which the screen shows its toast.
   async function settle() {
     await flushPromises()
     await vi.waitFor(() => expect(button().classes()).not.toContain('is-loading'))
+    await afterFirstCards()
     await flushPromises()
   }
 

@@ -1,5 +1,6 @@
 import { createPinia, setActivePinia } from 'pinia'
-import { afterEach, beforeEach } from 'vitest'
+import { afterEach, beforeEach, vi } from 'vitest'
+import { afterFirstCards } from '../search/frames'
 import { useVaultStore } from '../vault/vault'
 import { FakeNative } from './fakeNative'
 import { RelayDouble } from './relayDouble'
@@ -11,7 +12,7 @@ export interface VaultHarness {
   relay: RelayDouble
   native: FakeNative
   store: ReturnType<typeof useVaultStore>
-  /** Writes a vault file with this document, unlocks it and forgets the calls so far. */
+  /** Writes a vault file with this document, unlocks it, waits for its first frame and forgets the calls so far. */
   open(documentText?: string): Promise<void>
 }
 
@@ -22,17 +23,26 @@ export interface VaultHarness {
 export function useVaultHarness(): VaultHarness {
   const harness = {} as VaultHarness
   beforeEach(() => {
-    setActivePinia(createPinia())
+    const pinia = createPinia()
+    setActivePinia(pinia)
     harness.relay = new RelayDouble().install()
     harness.native = new FakeNative(harness.relay)
     harness.store = useVaultStore()
     harness.open = async (documentText = '{"entries":[],"servers":[],"passwordGroups":[],"serverGroups":[]}') => {
       harness.native.storeVault(PASSWORD, documentText, SALT)
       await harness.store.unlockVault(PASSWORD)
+      // What the unlock hands over after its first frame is sent before the calls are forgotten.
+      // Meanwhile an earlier test's screen, still mounted, may have made its own store container
+      // the active one.
+      await afterFirstCards()
+      setActivePinia(pinia)
       harness.relay.clearCalls()
     }
   })
-  afterEach(() => {
+  // A test's unlocks hand over after their frame, to this test's relay (no frame comes while
+  // the test's clock is a fake one).
+  afterEach(async () => {
+    if (!vi.isFakeTimers()) await afterFirstCards()
     harness.relay.uninstall()
   })
   return harness

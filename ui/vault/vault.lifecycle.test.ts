@@ -3,6 +3,7 @@ import { ENVELOPE_NOT_JSON, FakeNative } from '../testing/fakeNative'
 import { PADDED_CALL_MIN_LENGTH } from '../bridge/bridge'
 import { fail, ok } from '../testing/relayDouble'
 import { PASSWORD, SALT, useVaultHarness } from '../testing/vaultHarness'
+import { afterTwoFrames } from '../search/frames'
 
 const EMPTY_DOCUMENT = '{"entries":[],"servers":[],"passwordGroups":[],"serverGroups":[]}'
 const KEY = FakeNative.keyFor(PASSWORD, SALT)
@@ -93,6 +94,9 @@ describe('unlockVault', () => {
   it("reads the file's salt, derives the key with it, opens the document under the key and fills the lists", async () => {
     h.native.storeVault(PASSWORD, DOCUMENT, SALT)
     await h.store.unlockVault(PASSWORD)
+    // The pairings are handed over once the frame after the unlock is drawn.
+    expect(h.relay.names()).toEqual(['read_vault_salt', 'derive_key', 'open_vault'])
+    await afterTwoFrames()
     expect(h.relay.calls.map((c) => [c.name, c.argsText])).toEqual([
       ['read_vault_salt', '{}'],
       ['derive_key', JSON.stringify({ password: PASSWORD, salt: SALT })],
@@ -174,6 +178,47 @@ describe('unlockVault', () => {
     expect(h.native.storedDocument()).toBe(
       '{"entries":[{"title":"t","id":"e1"}],"servers":[],"passwordGroups":[],"serverGroups":[],"version":3}',
     )
+  })
+})
+
+describe('what the unlock hands to the native side after the first frame', () => {
+  const h = useVaultHarness()
+  const KEYED = JSON.stringify({
+    entries: [],
+    servers: [{ name: 'db', id: 's1', sshKey: 'KEY TEXT', sshConfirm: true }],
+    passwordGroups: [],
+    serverGroups: [],
+    browserPairings: [{ id: 'p1', name: 'Chromium', extensionKey: 'ek', programKey: 'pk', created: '2025-01-01T00:00:00.000Z' }],
+  })
+
+  it('hands over the agent keys and the pairings once the frame after the unlock is drawn', async () => {
+    h.relay.on('set_ssh_keys', () => ok(1))
+    h.native.storeVault(PASSWORD, KEYED, SALT)
+    await h.store.unlockVault(PASSWORD)
+    expect(h.relay.names()).not.toContain('set_ssh_keys')
+    await afterTwoFrames()
+    expect(h.relay.names().slice(3)).toEqual(['set_ssh_keys', 'set_browser_pairings'])
+    expect(h.relay.callsOf('set_ssh_keys')[0]!.args).toEqual({ keys: [{ sshKey: 'KEY TEXT', name: 'db', confirm: true }] })
+    expect(h.native.browserPairings).toEqual([{ extensionKey: 'ek', programKey: 'pk' }])
+  })
+
+  it('hands over within a moment in a window that draws no frames', async () => {
+    vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 0)
+    h.relay.on('set_ssh_keys', () => ok(1))
+    h.native.storeVault(PASSWORD, KEYED, SALT)
+    await h.store.unlockVault(PASSWORD)
+    await vi.waitFor(() => expect(h.relay.names().slice(3)).toEqual(['set_ssh_keys', 'set_browser_pairings']))
+  })
+
+  it('hands nothing over when the vault is locked before that frame', async () => {
+    h.relay.on('set_ssh_keys', () => ok(1))
+    h.native.storeVault(PASSWORD, KEYED, SALT)
+    await h.store.unlockVault(PASSWORD)
+    h.store.lockVault()
+    await afterTwoFrames()
+    await afterTwoFrames()
+    expect(h.relay.names()).toEqual(['read_vault_salt', 'derive_key', 'open_vault', 'lock_vault'])
+    expect(h.native.browserPairings).toEqual([])
   })
 })
 

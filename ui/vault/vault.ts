@@ -11,6 +11,7 @@ import { unexpired, vaultTrash, type Deletion } from './vaultTrash'
 import { readDocument } from './documentReading'
 import { browserPairingOperations, handOverPairings, type BrowserPairing } from './browserPairings'
 import { forgetHeldDocument, writeVaultFile } from './vaultFile'
+import { afterFirstCards } from '../search/frames'
 import { KIND_NAMES, RECORD_KINDS, type RecordKindName } from './recordKinds'
 import {
   editedRecord,
@@ -201,13 +202,37 @@ export const useVaultStore = defineStore('vault', () => {
     opening += 1
     isUnlocked.value = true
     vaultExists.value = true
-    handAgentKeys(servers.value)
-    // Also when there are none: the native side then knows that every extension is unpaired.
-    handOverPairings(browserPairings.value).catch((error: unknown) => console.error('Browser pairings:', error))
+    // The main screen's first cards need neither: both wait until those are on the screen (or a
+    // moment, in a window out of sight). A lock (or another opening) before then hands nothing
+    // over, so nothing outlives the lock.
+    const opened = opening
+    void afterFirstCards().then(() => {
+      if (opening !== opened) return
+      handAgentKeys(servers.value)
+      // Also when there are none: the native side then knows that every extension is unpaired.
+      handOverPairings(browserPairings.value).catch((error: unknown) => console.error('Browser pairings:', error))
+    })
+  }
+
+  // Set by the unlock screen on its way to the main screen right after an unlock: the route
+  // guard lets that one navigation through without asking vault_exists (the file was just opened).
+  let enteringAfterUnlock = false
+
+  /** Lets the next navigation into the open vault through without its vault_exists check. */
+  function enterAfterUnlock(): void {
+    enteringAfterUnlock = isUnlocked.value
+  }
+
+  /** Whether the navigation now guarded is the one enterAfterUnlock let through; asks once. */
+  function takeEntryAfterUnlock(): boolean {
+    const entering = enteringAfterUnlock
+    enteringAfterUnlock = false
+    return entering && isUnlocked.value
   }
 
   function lockVault(): void {
     opening += 1
+    enteringAfterUnlock = false
     isUnlocked.value = false
     masterKey.value = ''
     emptyLists()
@@ -464,6 +489,8 @@ export const useVaultStore = defineStore('vault', () => {
     checkVaultExists,
     createVault,
     unlockVault,
+    enterAfterUnlock,
+    takeEntryAfterUnlock,
     lockVault,
     saveEntries,
     recordsOf,

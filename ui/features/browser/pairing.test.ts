@@ -1,6 +1,7 @@
 import { flushPromises } from '@vue/test-utils'
 import { ElMessage } from 'element-plus'
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterTwoFrames } from '../../search/frames'
 import { fail } from '../../testing/relayDouble'
 import { documentOf, entry, mountMain, savedDocument, type MainScreen } from '../../testing/mountMain'
 import { PASSWORD, useVaultHarness, type VaultHarness } from '../../testing/vaultHarness'
@@ -174,6 +175,8 @@ describe('the vault’s browser pairings', () => {
       const text = JSON.stringify({ entries: [], servers: [], passwordGroups: [], serverGroups: [], browserPairings: pairings })
       h.native.storeVault(PASSWORD, text)
       await h.store.unlockVault(PASSWORD)
+      // Once the frame after the unlock is drawn.
+      await afterTwoFrames()
       expect(h.relay.callsOf('set_browser_pairings').at(-1)!.args).toEqual({
         pairings: pairings.map(({ extensionKey, programKey }) => ({ extensionKey, programKey })),
       })
