@@ -457,16 +457,17 @@ const ms = (value) => `${value.toFixed(value < 10 ? 2 : 0)}`;
 const spread = (values) =>
   values.length === 0 ? 'not measured' : `${ms(median(values))} (${ms(Math.min(...values))}–${ms(Math.max(...values))})`;
 
-// Median time of each command across runs, by name.
+// Median time of each command across runs, by name. A command sent but not answered by the end of
+// the step (sent after the first card, say) has no time (null: NaN crosses WebDriver as null).
 function commandMedians(results) {
   const byName = new Map();
   for (const result of results) {
     for (const { name, ms: time } of result.commands) {
       if (!byName.has(name)) byName.set(name, []);
-      byName.get(name).push(time);
+      if (Number.isFinite(time)) byName.get(name).push(time);
     }
   }
-  return [...byName].map(([name, times]) => `${name} ${ms(median(times))}`).join(', ');
+  return [...byName].map(([name, times]) => `${name} ${times.length > 0 ? ms(median(times)) : 'answered later'}`).join(', ');
 }
 
 function report(measured) {
