@@ -12,7 +12,7 @@ export interface VaultHarness {
   relay: RelayDouble
   native: FakeNative
   store: ReturnType<typeof useVaultStore>
-  /** Writes a vault file with this document, unlocks it, waits for its first frame and forgets the calls so far. */
+  /** Writes a vault file with this document, unlocks it, waits until its handover after the first cards and forgets the calls so far. */
   open(documentText?: string): Promise<void>
 }
 
@@ -31,7 +31,7 @@ export function useVaultHarness(): VaultHarness {
     harness.open = async (documentText = '{"entries":[],"servers":[],"passwordGroups":[],"serverGroups":[]}') => {
       harness.native.storeVault(PASSWORD, documentText, SALT)
       await harness.store.unlockVault(PASSWORD)
-      // What the unlock hands over after its first frame is sent before the calls are forgotten.
+      // What the unlock hands over after the first cards is sent before the calls are forgotten.
       // Meanwhile an earlier test's screen, still mounted, may have made its own store container
       // the active one.
       await afterFirstCards()
@@ -39,7 +39,7 @@ export function useVaultHarness(): VaultHarness {
       harness.relay.clearCalls()
     }
   })
-  // A test's unlocks hand over after their frame, to this test's relay (no frame comes while
+  // A test's unlocks hand over after the first cards, to this test's relay (no frame comes while
   // the test's clock is a fake one).
   afterEach(async () => {
     if (!vi.isFakeTimers()) await afterFirstCards()
