@@ -133,6 +133,18 @@ export function descendants(pid) {
   return children.flatMap((child) => [child, ...descendants(child)]);
 }
 
+// Whether a process that `pid` started has mapped a file whose path ends with `suffix` (a library
+// it loaded), as /proc shows them now.
+export function startedProcessMaps(pid, suffix) {
+  return descendants(pid).some((child) => {
+    try {
+      return fs.readFileSync(`/proc/${child}/maps`, 'utf8').includes(suffix);
+    } catch {
+      return false; // a process that has ended meanwhile
+    }
+  });
+}
+
 // A Wayland compositor of its own (weston, headless); resolves with { wayland, runtimeDir, stop() },
 // which launchApp takes in place of an X display.
 export async function startWeston() {

@@ -2,11 +2,10 @@
 // scrolling and searching reach every record; a vault of megabytes, whose texts the bridge moves
 // in part or hands to the page whole, comes through every save, lock and unlock whole.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import { after, afterEach, before, describe, test } from 'node:test';
 
 import { must } from '../faults/invoke.mjs';
-import { descendants, makeHome, startDisplay, waitFor } from './harness.mjs';
+import { makeHome, startDisplay, startedProcessMaps, waitFor } from './harness.mjs';
 import {
   MASTER,
   addRecord,
@@ -91,16 +90,11 @@ describe('a large vault', () => {
     await waitForTexts(app.session, '.platform-name', ['Added last']);
 
     // The page's web process took the megabytes whole, beside the bridge's response.
-    const pid = Number(app.read('pid'));
-    const maps = descendants(pid).map((child) => {
-      try {
-        return fs.readFileSync(`/proc/${child}/maps`, 'utf8');
-      } catch {
-        return ''; // a process that has ended meanwhile
-      }
-    });
-    assert.ok(maps.some((map) => map.includes('/liblockwren-page-extension.so')), 'the web process loaded the extension');
-    assert.doesNotMatch(app.log(), /did not take it whole/);
+    assert.ok(
+      startedProcessMaps(Number(app.read('pid')), '/liblockwren-page-extension.so'),
+      'the web process loaded the extension',
+    );
+    assert.doesNotMatch(app.log(), /could not be handed to the page whole/);
 
     const { salt, encryptedData } = JSON.parse(await must(app.home, 'load_vault'));
     const [key] = await must(app.home, 'derive_key', { password: MASTER, salt });

@@ -10,12 +10,12 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   buildDir,
-  descendants,
   logPath,
   makeHome,
   repoRoot,
   spawnProgram,
   startDisplay,
+  startedProcessMaps,
   waitFor,
 } from '../e2e/harness.mjs';
 
@@ -278,15 +278,10 @@ describe('the unpacked program', () => {
       const sizes = windowIconSizes(window, x);
       assert.ok(sizes.length > 0 && sizes.every((s) => ICON_SIZES.includes(s)), `${sizes}`);
       // Its web process runs the package's own extension.
-      const extension = path.join(root, PAGE_EXTENSION);
-      const maps = descendants(program.child.pid).map((pid) => {
-        try {
-          return fs.readFileSync(`/proc/${pid}/maps`, 'utf8');
-        } catch {
-          return ''; // a process that has ended meanwhile
-        }
-      });
-      assert.ok(maps.some((map) => map.includes(extension)), 'the web process loaded the extension');
+      assert.ok(
+        startedProcessMaps(program.child.pid, path.join(root, PAGE_EXTENSION)),
+        'the web process loaded the extension',
+      );
     } finally {
       program.child.kill('SIGTERM');
       await program.exited;
