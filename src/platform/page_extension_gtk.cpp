@@ -67,58 +67,58 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
   g_object_set_data_full(G_OBJECT(page), kMainFrameKey, g_object_ref(frame), g_object_unref);
 }
 
-void wipe_array(JSCValue* array) {
-  gsize length = 0;
-  void* data = jsc_value_typed_array_get_data(array, &length);
-  if (data != nullptr) explicit_bzero(data, length);
+// The page's main world, for as long as the caller holds it; nothing before its first document.
+JSCContext* main_world(WebKitWebPage* page) {
+  auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), kMainFrameKey));
+  return frame != nullptr ? webkit_frame_get_js_context(frame) : nullptr;
 }
 
-// Gives the page the answer as the text of a kWholeAnswerEvent event, as the relay would: the
-// bytes are copied into a byte array of the page's main world, read into the text there (the
-// engine's own UTF-8 reader is the fastest at it), and wiped; false when it could not whole.
-bool give_to_page(WebKitWebPage* page, const SharedBytes& bytes) {
-  auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), kMainFrameKey));
-  if (frame == nullptr) return false;
-  JSCContext* context = webkit_frame_get_js_context(frame);
+// Dispatches a kWholeAnswerEvent event whose detail is `answer`: a text as it is, or a byte array
+// read as UTF-8 (the engine's own reader is the fastest at it); false when the dispatch failed.
+bool dispatch_answer(JSCContext* context, JSCValue* answer) {
+  const std::string script =
+      std::string("(answer) => document.dispatchEvent(new CustomEvent('") + kWholeAnswerEvent +
+      "', { detail: typeof answer === 'string' ? answer : new TextDecoder().decode(answer) }))";
+  JSCValue* dispatch = jsc_context_evaluate(context, script.c_str(), -1);
+  JSCValue* result = jsc_value_function_call(dispatch, JSC_TYPE_VALUE, answer, G_TYPE_NONE);
+  const bool dispatched = jsc_context_get_exception(context) == nullptr;
+  if (!dispatched) jsc_context_clear_exception(context);
+  if (result != nullptr) g_object_unref(result);
+  g_object_unref(dispatch);
+  return dispatched;
+}
+
+// Gives the page the answer as the relay would: its bytes are copied into a byte array of the
+// page's main world, read into the event's text there, and wiped; false when it could not whole.
+bool give_to_page(JSCContext* context, const SharedBytes& bytes) {
   JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size());
+  if (jsc_context_get_exception(context) != nullptr)
+    jsc_context_clear_exception(context);  // no room
+  if (array == nullptr || !jsc_value_is_typed_array(array)) {
+    if (array != nullptr) g_object_unref(array);
+    return false;
+  }
   gsize length = 0;
   void* data = jsc_value_typed_array_get_data(array, &length);
   bool given = data != nullptr && length == bytes.size();
   if (given) {
     std::memcpy(data, bytes.data(), bytes.size());
-    const std::string script = std::string("(bytes) => document.dispatchEvent(new CustomEvent('") +
-                               kWholeAnswerEvent +
-                               "', { detail: new TextDecoder().decode(bytes) }))";
-    JSCValue* dispatch = jsc_context_evaluate(context, script.c_str(), -1);
-    JSCValue* result = jsc_value_function_call(dispatch, JSC_TYPE_VALUE, array, G_TYPE_NONE);
-    if (jsc_context_get_exception(context) != nullptr) {
-      jsc_context_clear_exception(context);
-      given = false;
-    }
-    if (result != nullptr) g_object_unref(result);
-    g_object_unref(dispatch);
+    given = dispatch_answer(context, array);
+    data = jsc_value_typed_array_get_data(array, &length);
   }
-  wipe_array(array);
+  if (data != nullptr) explicit_bzero(data, length);
   g_object_unref(array);
-  g_object_unref(context);
   return given;
 }
 
 // Answers the call with an error, as the relay answers one whose answer it could not read.
-void refuse_in_page(WebKitWebPage* page, const std::string& id) {
-  auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), kMainFrameKey));
-  if (frame == nullptr || id.empty()) return;
-  JSCContext* context = webkit_frame_get_js_context(frame);
+void refuse_in_page(JSCContext* context, std::string_view id) {
+  if (id.empty()) return;
   const std::string answer =
-      "{\"id\":" + id + ",\"ok\":false,\"error\":\"invalid command answer\"}";
-  const std::string script = std::string("(text) => document.dispatchEvent(new CustomEvent('") +
-                             kWholeAnswerEvent + "', { detail: text }))";
-  JSCValue* dispatch = jsc_context_evaluate(context, script.c_str(), -1);
-  JSCValue* result = jsc_value_function_call(dispatch, G_TYPE_STRING, answer.c_str(), G_TYPE_NONE);
-  if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);
-  if (result != nullptr) g_object_unref(result);
-  g_object_unref(dispatch);
-  g_object_unref(context);
+      "{\"id\":" + std::string(id) + ",\"ok\":false,\"error\":\"invalid command answer\"}";
+  JSCValue* text = jsc_value_new_string(context, answer.c_str());
+  dispatch_answer(context, text);
+  g_object_unref(text);
 }
 
 bool deliver(WebKitWebPage* page, WebKitUserMessage* message) {
@@ -137,12 +137,18 @@ bool deliver(WebKitWebPage* page, WebKitUserMessage* message) {
   if (fd < 0) return false;
   const SharedBytes bytes(fd, size);
   close(fd);
-  if (bytes.data() == nullptr) return false;
-  if (give_to_page(page, bytes)) return true;
-  refuse_in_page(
-      page,
-      std::string(lockwren::web::answer_id_text(std::string_view(bytes.data(), bytes.size()))));
-  return false;
+  JSCContext* context = main_world(page);
+  if (bytes.data() == nullptr || context == nullptr) {
+    if (context != nullptr) g_object_unref(context);
+    return false;
+  }
+  const bool given = give_to_page(context, bytes);
+  if (!given) {
+    refuse_in_page(context,
+                   lockwren::web::answer_id_text(std::string_view(bytes.data(), bytes.size())));
+  }
+  g_object_unref(context);
+  return given;
 }
 
 gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
