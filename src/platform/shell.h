@@ -20,7 +20,8 @@
 //    page_answers_gtk.h), the request says so (takes_whole_answers), and an answer of at least
 //    web::kWholeAnswerMinSize goes to the page whole, as the "lockwren-reply" event that the relay
 //    would have sent, from bytes wiped once handed over; the response is then
-//    web::kAnsweredBeside, or the answer itself when the page could not take it. No call or
+//    web::kAnsweredBeside, or the answer itself when it could not be handed over at all, and a
+//    page that cannot take what was handed over answers the call with an error. No call or
 //    answer becomes a script string in this process. A POST from any other view fails,
 //    and so does one whose reply is nothing (its page is gone). Requests arrive on the main
 //    thread, one at a time; the reply may come later, on the main thread too, and requests go on
